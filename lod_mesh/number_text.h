@@ -1,0 +1,21 @@
+/* Number texts of the target system's text files, byte-exact on every
+ * platform (the C library's printf differs between platforms in exponent
+ * digits and in the sign of zero). */
+#ifndef LOD_MESH_NUMBER_TEXT_H
+#define LOD_MESH_NUMBER_TEXT_H
+
+enum {
+    NUMBER_TEXT_G10_SIZE = 32, /* room for any "%#.10g" text and its terminator */
+    NUMBER_TEXT_F6_SIZE = 64   /* room for any float as "%f" and its terminator */
+};
+
+/* "%#.10g": ten significant digits, trailing zeros and the point kept,
+ * exponent form with a sign and exactly three digits, zero of either sign as
+ * 0.0000000000. Returns the length written. */
+int number_text_g10(char out[NUMBER_TEXT_G10_SIZE], double value);
+
+/* "%f" of a float: six decimals; a negative zero loses its sign.
+ * Returns the length written. */
+int number_text_f6(char out[NUMBER_TEXT_F6_SIZE], float value);
+
+#endif

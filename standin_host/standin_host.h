@@ -1,0 +1,124 @@
+// The stand-in host: our own implementation of the host modeller's plug-in
+// interface (host.h), plus what a user of the modeller and our tests need to
+// drive it: loading deliverables, running their registrations, building and
+// inspecting the scene.
+#ifndef STANDIN_HOST_STANDIN_HOST_H
+#define STANDIN_HOST_STANDIN_HOST_H
+
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace standin {
+
+// ---- Deliverables and their registrations ----
+
+struct Plugin {
+    std::string path;
+    void *handle = nullptr;
+    HostPluginInitFunction init = nullptr;
+    HostPluginExitFunction exit = nullptr;
+    HostPluginAboutFunction about = nullptr;
+};
+
+enum class RegistrationKind { exporter, importer, command, menu_item };
+
+// One registration call, as the host received it.
+struct Registration {
+    RegistrationKind kind;
+    int plugin = -1;  // index into plugins(); -1 when made outside HostPluginInit
+    std::string name; // file handler or command name; menu label
+    std::string extension;
+    std::string description;      // menu entries: the Tcl command line
+    std::string text;             // version text; menu entries: the help text
+    HostExporterCallback exporter = nullptr;
+    HostImporterCallback importer = nullptr;
+    HostCommandFunction command = nullptr;
+};
+
+// Loads a deliverable, finds its three exports and calls HostPluginInit.
+// On failure returns false and says why in error; nothing stays loaded.
+bool load_plugin(const std::string &path, std::string &error);
+// Calls HostPluginExit of every loaded deliverable and unloads it.
+void unload_plugins();
+const std::vector<Plugin> &plugins();
+// Every registration in the order the host received it.
+const std::vector<Registration> &registrations();
+const Registration *find_registration(RegistrationKind kind, const std::string &name);
+// The deliverables of a build directory's plugins folder, sorted by name.
+std::vector<std::string> plugin_files_in(const std::string &directory);
+
+// ---- Running what the deliverables registered ----
+
+// Runs the exporter registered under format. Returns its result, or -1 when
+// there is no such exporter.
+int run_exporter(const std::string &format, const std::string &path, HostObject *object);
+// Runs the importer registered under format and has the host take its
+// result over (take_over_imported). False when there is no such importer or
+// it returned null; imported then is empty.
+bool run_importer(const std::string &format, const std::string &path,
+                  std::vector<HostObject *> &imported);
+// What the host does with an importer's result: hangs it under the world; an
+// object of type 999 is a container whose children move under the world in
+// order, the container itself being dropped. Returns the objects now under
+// the world that came from the import, in order.
+std::vector<HostObject *> take_over_imported(HostObject *object);
+// Runs the command registered under name; false when there is none.
+bool run_command(const std::string &name);
+// Evaluates a Tools-menu entry's command line in the host's Tcl interpreter.
+// False (with the reason in result) when there is no such entry or Tcl failed.
+bool run_menu_item(const std::string &label, std::string &result);
+
+// ---- The host's Tcl interpreter ----
+
+// Evaluates a script text; false with the error text in result on failure.
+bool tcl_eval(const std::string &script, std::string &result);
+// Evaluates a script file with argv set to args; false on a Tcl error.
+bool tcl_eval_script_file(const std::string &path, const std::vector<std::string> &args,
+                          std::string &result);
+
+// ---- The scene ----
+
+// A fresh scene: a new world object, an empty palette, selection and message
+// log, status line and version reset. Loaded deliverables stay loaded.
+void reset_scene();
+
+int object_id(HostObject *object);         // stable per object, from 1 (the world)
+HostObject *object_by_id(int id);          // null when absent
+int object_type(HostObject *object);
+HostObject *object_parent(HostObject *object);
+std::vector<HostObject *> object_children(HostObject *object);
+std::vector<HostVertex *> object_vertices(HostObject *object);
+std::vector<HostSurface *> object_surfaces(HostObject *object);
+bool object_visible(HostObject *object);
+std::string object_texture(HostObject *object);  // "" when none
+// Readable listing of the subtree: id, type, name, counts, visibility,
+// data, URL, texture; one object a line, children indented.
+std::string tree_text(HostObject *root);
+
+// Host-side surface type, as surface_get_type reports it (0 = exported kind).
+void set_surface_type(HostSurface *surface, int type);
+
+int palette_size();
+void select_objects(const std::vector<HostObject *> &objects);
+void set_version_number(float version);
+// While set, new_object returns null (to test importers' failure paths).
+void set_new_object_fails(bool fails);
+
+// ---- User feedback ----
+
+enum class MessageKind { dialog, status };
+
+struct Message {
+    MessageKind kind;
+    std::string text;
+};
+
+const std::vector<Message> &messages();  // every dialog and status text, in order
+std::vector<std::string> dialogs();      // the dialog texts alone
+const std::string &status_line();
+
+}  // namespace standin
+
+#endif

@@ -1,0 +1,84 @@
+// Helpers shared by the test executables, each of which is a stand-in host.
+#ifndef TESTS_SUPPORT_TEST_SUPPORT_H
+#define TESTS_SUPPORT_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "standin_host.h"
+
+namespace test_support {
+
+// Path of a built deliverable, by its name ("mesh_writer").
+std::string plugin_path(const std::string &name);
+// Loads the deliverable once per test executable (later calls do nothing);
+// fails the test when it cannot be loaded.
+void ensure_plugin_loaded(const std::string &name);
+// Path of a file under tests/data.
+std::string test_data_path(const std::string &name);
+
+std::string read_file(const std::string &path);  // bytes; "" when missing
+bool file_exists(const std::string &path);
+void write_file(const std::string &path, const std::string &bytes);
+// Every LF becomes CR LF (for expected file contents written with LF).
+std::string crlf(const std::string &text);
+
+// A fresh directory under the system's temporary directory, removed with its
+// contents at the end of the test.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const std::string &dir() const { return dir_; }
+    std::string path(const std::string &name) const { return dir_ + "/" + name; }
+
+private:
+    std::string dir_;
+};
+
+// Runs the test body's host calls with the process working directory set to
+// dir, restoring it afterwards.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string &dir);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory &) = delete;
+    WorkingDirectory &operator=(const WorkingDirectory &) = delete;
+
+private:
+    std::string previous_;
+};
+
+// Captures what the deliverables print on standard output (flushes first).
+class StdoutCapture {
+public:
+    StdoutCapture();
+    ~StdoutCapture();
+    std::string text();  // ends the capture and returns what was printed
+
+private:
+    bool active_ = true;
+    std::string text_;
+};
+
+// Fixture: a fresh scene for every test.
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override { standin::reset_scene(); }
+};
+
+// Scene building shortcuts over the host interface.
+HostObject *make_object(int type, const char *name, HostObject *parent);
+HostVertex *add_vertex(HostObject *object, float x, float y, float z);
+// A surface with the given corners (vertex indices) and texture coordinates.
+HostSurface *add_surface(HostObject *object, const std::vector<int> &corners,
+                         const std::vector<float> &u, const std::vector<float> &v,
+                         int palette_index);
+
+}  // namespace test_support
+
+#endif
