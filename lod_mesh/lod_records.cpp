@@ -1,0 +1,64 @@
+#include "lod_mesh.h"
+
+#include <limits.h>
+#include <math.h>
+#include <stdio.h>
+
+int lod_truncate_to_int(float value)
+{
+    if (value >= -2147483648.0 && value < 2147483648.0)
+        return (int)value;
+    return INT_MIN;
+}
+
+unsigned int lod_pack_colour_word(unsigned int rgb, float colour_high)
+{
+    unsigned int high = (unsigned int)lod_truncate_to_int(colour_high * 16.0f);
+    return (high << 12) | (((rgb >> 4) & 0xF) << 8) | (((rgb >> 12) & 0xF) << 4) |
+           ((rgb >> 20) & 0xF);
+}
+
+unsigned int lod_unpack_rgb(unsigned int colour_word)
+{
+    return (((colour_word >> 8) & 0xF) << 4) | (((colour_word >> 4) & 0xF) << 12) |
+           ((colour_word & 0xF) << 20);
+}
+
+float lod_unpack_colour_high(unsigned int colour_word)
+{
+    return (float)(((colour_word >> 12) & 0xF) * 16 / 256.0);
+}
+
+unsigned int lod_axis_flag(float normal_x, float normal_y, float normal_z)
+{
+    float a = fabsf(normal_x);
+    float b = fabsf(normal_y);
+    float c = fabsf(normal_z);
+    if (!(b > a) && !(c > a))
+        return 0;
+    if (!(a > b) && !(c > b))
+        return LOD_FLAG_AXIS_Y;
+    return LOD_FLAG_AXIS_Z;
+}
+
+void lod_parse_material_name(const char *name, int *aux_value, unsigned int *flags)
+{
+    if (name == NULL)
+        return;
+    int ignored = 0;
+    int aux = 0;
+    unsigned int bits = 0;
+    int fields = sscanf(name, "%d,%d,%x", &ignored, &aux, &bits);
+    if (fields >= 2)
+        *aux_value = aux;
+    if (fields >= 3)
+        *flags = bits;
+}
+
+float lod_switch_distance_of(const char *data)
+{
+    float distance = 0.0f;
+    if (data != NULL && sscanf(data, "lodGate_2=%f", &distance) == 1)
+        return distance;
+    return LOD_DEFAULT_SWITCH_DISTANCE;
+}
