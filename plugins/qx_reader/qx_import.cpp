@@ -1,0 +1,334 @@
+/* The QX importer callback: header, record loop and the build of the model
+ * tree. */
+#include <cctype>
+#include <cstring>
+
+#include "number_text.h"
+#include "plugin_frame.h"
+#include "qx_reader.h"
+
+const PluginRow plugin_row = {
+    PLUGIN_FILE_IMPORTER, "QX", ".qx", "Veltaro .QX files", nullptr, import_qx_file,
+    ".QX importer ver 1.0a", nullptr, nullptr, nullptr, nullptr, nullptr,
+    "QX Import Plugin - Version 1.0a"};
+
+char qx_base_path[QX_BASE_PATH_SIZE];
+
+typedef struct QxTagEntry {
+    QxRecordKind kind;
+    const char *text;
+    int numbered; /* the record number follows the tag text at the start of the line */
+} QxTagEntry;
+
+/* Match order: the first tag found anywhere in a line decides its kind. */
+static const QxTagEntry qx_tag_table[QX_TAG_COUNT] = {
+    {QX_KIND_FILEHEADER, "[FileHeader]", 0},
+    {QX_KIND_NAMELIST, "[NameList]", 0},
+    {QX_KIND_MATERIALTABLE, "[MaterialTable]", 0},
+    {QX_KIND_GROUP, "[Group:", 1},
+    {QX_KIND_PARTS, "[Parts:", 1},
+    {QX_KIND_LOD, "[LOD:", 1},
+    {QX_KIND_MODEL, "[Model]", 0},
+    {QX_KIND_COMMENT, "[Comment]", 0},
+    {QX_KIND_FILEREFERENCE, "[FileReference]", 0},
+    {QX_KIND_TRANSLATE, "[Translate]", 0},
+    {QX_KIND_ROTATE, "[Rotate]", 0},
+    {QX_KIND_MATRIX, "[Matrix]", 0},
+    {QX_KIND_DOF, "[DOF]", 0},
+    {QX_KIND_TEXTUREFILE, "[TextureFile]", 0},
+    {QX_KIND_ENDGROUP, "[ENDGroup:", 1},
+    {QX_KIND_ENDPARTS, "[ENDParts:", 1},
+};
+
+/* A "[Parts:" line whose number cannot be read (the tag does not begin the
+ * line, or no digits follow it) opens a block that no model owns: its models
+ * stay at the top level, like those of a "[Parts:-1]" block, rather than
+ * being hung under whichever model happens to carry a stale number. */
+enum { QX_UNREAD_RECORD_NUMBER = -1 };
+
+enum { QX_OWNER_ROOT = -1, QX_OWNER_NONE = -2 };
+
+static int qx_model_owner[QX_MAX_MODELS];
+
+static void qx_reset_parse_state(void)
+{
+    matrix_identity(qx_current_transform);
+    matrix_identity(qx_transform_stack[0]);
+    qx_pending_text[0] = '\0';
+    qx_text_stack[0][0] = '\0';
+    qx_level_depth = 0;
+    qx_parts_depth = 0;
+    qx_last_model = -1;
+}
+
+static void scan_done(int converted)
+{
+    (void)converted; /* the header is never refused for a read that fails */
+}
+
+/* Reads the header and hangs its "[FileHeader]" holder under the world.
+ * Returns 0 (reported) when the header word is longer than its buffer. */
+static int qx_read_header(FILE *stream)
+{
+    /* A header number that does not convert is kept as 0. */
+    int major = 0;
+    int minor = 0;
+    char word[QX_HEADER_WORD_SIZE];
+    word[0] = '\0';
+    scan_done(fscanf(stream, "[FileHeader]\r\n"));
+    scan_done(fscanf(stream, "%d ; major\r\n", &major));
+    scan_done(fscanf(stream, "%d ; minor\r\n", &minor));
+    static_assert(QX_HEADER_WORD_SIZE == 64, "the width of the word's conversion");
+    scan_done(fscanf(stream, "%63s", word));
+    int next = fgetc(stream);
+    if (next != EOF) {
+        ungetc(next, stream);
+        if (!isspace(next)) {
+            printf("error: header word longer than %d characters\r\n", QX_HEADER_WORD_SIZE - 1);
+            return 0;
+        }
+    }
+    scan_done(fscanf(stream, "\r\n"));
+
+    /* The numbers stay decimal, as in the file, so an import followed by an
+     * export writes them back unchanged. */
+    char text[QX_LINE_SIZE];
+    snprintf(text, sizeof text, "[FileHeader]\n%d ; major\n%d ; minor\n%s\n", major, minor, word);
+    HostObject *holder = new_object(0);
+    object_set_name(holder, "[FileHeader]");
+    object_set_userdata(holder, text);
+    object_add_child(host_get_world(), holder);
+    return 1;
+}
+
+static const QxTagEntry *qx_find_tag(const char *line)
+{
+    for (int i = 0; i < QX_TAG_COUNT; ++i) {
+        if (strstr(line, qx_tag_table[i].text) != nullptr) {
+            return &qx_tag_table[i];
+        }
+    }
+    return nullptr;
+}
+
+static int qx_record_number(const char *line, const QxTagEntry *tag)
+{
+    if (!tag->numbered) {
+        return 0;
+    }
+    char format[QX_TAG_TEXT_SIZE];
+    snprintf(format, sizeof format, "%s%%d]", tag->text);
+    int number = QX_UNREAD_RECORD_NUMBER;
+    if (sscanf(line, format, &number) != 1) {
+        number = QX_UNREAD_RECORD_NUMBER;
+    }
+    return number;
+}
+
+/* Returns 0 when the import fails. */
+static int qx_handle_record(FILE *stream, QxRecordKind kind, int record_number,
+                            HostObject **texture_holder)
+{
+    switch (kind) {
+    case QX_KIND_FILEHEADER:
+        printf("error: unxecpected file header\r\n");
+        return 0;
+    case QX_KIND_NAMELIST:
+        printf("error: unexpected namelist record\r\n");
+        return 0;
+    case QX_KIND_MATERIALTABLE:
+        printf("error: unexpected materialtable record\r\n");
+        return 1;
+    case QX_KIND_GROUP:
+        return qx_push_group();
+    case QX_KIND_PARTS:
+        return qx_push_parts(record_number);
+    case QX_KIND_LOD:
+        qx_read_lod(stream);
+        return 1;
+    case QX_KIND_MODEL:
+        return qx_read_model(stream);
+    case QX_KIND_COMMENT:
+        return qx_read_comment(stream);
+    case QX_KIND_FILEREFERENCE:
+        return qx_read_file_reference(stream);
+    case QX_KIND_TRANSLATE:
+        qx_read_translate(stream);
+        return 1;
+    case QX_KIND_ROTATE:
+        qx_read_rotate(stream);
+        return 1;
+    case QX_KIND_MATRIX:
+        qx_read_matrix(stream);
+        return 1;
+    case QX_KIND_DOF:
+        return qx_read_dof(stream);
+    case QX_KIND_TEXTUREFILE:
+        return qx_read_texture_file(stream, texture_holder);
+    case QX_KIND_ENDGROUP:
+        qx_pop_group();
+        return 1;
+    case QX_KIND_ENDPARTS:
+        qx_pop_parts();
+        return 1;
+    }
+    return 0;
+}
+
+/* Reads tag lines until an empty line or the end of the file. */
+static int qx_read_records(FILE *stream)
+{
+    char line[QX_LINE_SIZE];
+    HostObject *texture_holder = nullptr;
+    while (!feof(stream)) {
+        line[0] = '\0';
+        if (!qx_read_line(stream, line, sizeof line)) {
+            printf("error: record line longer than %d characters\r\n", QX_LINE_SIZE - 1);
+            return 0;
+        }
+        if (line[0] == '\0') {
+            break;
+        }
+        const QxTagEntry *tag = qx_find_tag(line);
+        if (tag == nullptr) {
+            printf("Invalid record or unexpected data\r\n");
+            printf("%s\r\n", line);
+            return 0;
+        }
+        if (!qx_handle_record(stream, tag->kind, qx_record_number(line, tag), &texture_holder)) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+/* Sixteen "%#.10g" numbers in storage order, separated by single blanks. */
+static void qx_url_text(char *out, size_t size, const float *matrix)
+{
+    size_t length = 0;
+    out[0] = '\0';
+    for (int i = 0; i < 16; ++i) {
+        char number[NUMBER_TEXT_G10_SIZE];
+        number_text_g10(number, matrix[i]);
+        int written = snprintf(out + length, size - length, i == 0 ? "%s" : " %s", number);
+        if (written < 0 || (size_t)written >= size - length) {
+            return; /* cannot happen: sixteen numbers fit the line buffer */
+        }
+        length += (size_t)written;
+    }
+}
+
+static void qx_build_model_object(int index)
+{
+    QxModel *model = &qx_models[index];
+    char text[QX_LINE_SIZE];
+    model->object = new_object(1);
+    snprintf(text, sizeof text, "[%d]%s", index, model->name);
+    object_set_name(model->object, text);
+    object_set_userdata(model->object, model->data);
+
+    Matrix4 transform;
+    matrix_copy(transform, model->transform);
+    qx_url_text(text, sizeof text, transform);
+    object_set_url(model->object, text);
+    HostMatrix3 rotation = {{transform[0], transform[4], transform[8], transform[1], transform[5],
+                             transform[9], transform[2], transform[6], transform[10]}};
+    HostPoint centre = {0.0f, 0.0f, 0.0f};
+    HostPoint offset = {transform[3], transform[7], transform[11]};
+
+    for (int slot = 0; slot < QX_MAX_LODS; ++slot) {
+        if (model->lod_numbers[slot] == -1) {
+            continue;
+        }
+        HostObject *mesh = qx_load_lod_file(model->lod_numbers[slot]);
+        if (mesh == nullptr) {
+            continue;
+        }
+        object_add_child(model->object, mesh);
+        object_set_url(mesh, text);
+        object_rotate_matrix(mesh, &rotation, &centre);
+        translate_object(mesh, &offset);
+    }
+}
+
+static int qx_find_owner(int index)
+{
+    int parts = qx_models[index].parent_parts;
+    if (parts == -1) {
+        return QX_OWNER_ROOT;
+    }
+    for (int i = 0; i <= qx_last_model; ++i) {
+        if (qx_models[i].parts_number == parts) {
+            return i;
+        }
+    }
+    return QX_OWNER_NONE;
+}
+
+/* Whether the chain of owners from the model leads back to it. */
+static int qx_owns_itself(int index)
+{
+    int owner = qx_model_owner[index];
+    for (int steps = 0; owner >= 0 && steps <= qx_last_model; ++steps) {
+        if (owner == index) {
+            return 1;
+        }
+        owner = qx_model_owner[owner];
+    }
+    return 0;
+}
+
+static HostObject *qx_build_tree(void)
+{
+    for (int i = 0; i <= qx_last_model; ++i) {
+        qx_build_model_object(i);
+    }
+    HostObject *root = new_object(999);
+    for (int i = 0; i <= qx_last_model; ++i) {
+        qx_model_owner[i] = qx_find_owner(i);
+    }
+    for (int i = 0; i <= qx_last_model; ++i) {
+        int owner = qx_model_owner[i];
+        if (owner == QX_OWNER_ROOT) {
+            object_add_child(root, qx_models[i].object);
+        } else if (owner >= 0) {
+            if (qx_owns_itself(i)) {
+                /* Linking it would put a cycle into the host's object tree. */
+                printf("error: model [%d]%s is a part of itself, left out\r\n", i,
+                       qx_models[i].name);
+            } else {
+                object_add_child(qx_models[owner].object, qx_models[i].object);
+            }
+        }
+    }
+    return root;
+}
+
+HostObject *import_qx_file(const char *path)
+{
+    qx_reset_parse_state();
+    if (path == nullptr || path[0] == '\0') {
+        return nullptr;
+    }
+    size_t base_length = strcspn(path, ".");
+    if (base_length >= QX_BASE_PATH_SIZE) {
+        printf("error: path longer than %d characters before its first '.'\r\n",
+               QX_BASE_PATH_SIZE - 1);
+        return nullptr;
+    }
+    FILE *stream = fopen(path, "rb");
+    if (stream == nullptr) {
+        windows_message_dialog("can't open file '%s' for reading", path);
+        return nullptr;
+    }
+    memcpy(qx_base_path, path, base_length);
+    qx_base_path[base_length] = '\0';
+    qx_parts_stack[0] = -1;
+
+    HostObject *root = nullptr;
+    if (qx_read_header(stream) && qx_read_records(stream)) {
+        root = qx_build_tree();
+    }
+    fclose(stream);
+    return root;
+}

@@ -1,0 +1,214 @@
+/* The QX importer's transform, DOF and texture-file records. */
+#include <cstring>
+
+#include "number_text.h"
+#include "qx_reader.h"
+
+char qx_texture_names[QX_MAX_TEXTURES][QX_NAME_SIZE];
+
+/* qx_current_transform := qx_current_transform * local: the record's own
+ * transform acts on a model point first. */
+static void apply_local_transform(const float *local)
+{
+    matrix_multiply(qx_current_transform, local, qx_current_transform);
+}
+
+/* A field whose number does not convert keeps the value its caller gave it. */
+static void scan_done(int converted)
+{
+    (void)converted;
+}
+
+void qx_read_translate(FILE *stream)
+{
+    float x = 0.0f, y = 0.0f, z = 0.0f;
+    scan_done(fscanf(stream, "%f %f %f\r\n", &x, &y, &z));
+    Matrix4 local;
+    matrix_identity(local);
+    matrix_translate(local, x, y, z);
+    apply_local_transform(local);
+}
+
+void qx_read_rotate(FILE *stream)
+{
+    float about_x = 0.0f, about_y = 0.0f, about_z = 0.0f;
+    scan_done(fscanf(stream, "%f %f %f\r\n", &about_x, &about_y, &about_z));
+    Matrix4 local;
+    matrix_identity(local);
+    matrix_rotate(local, about_z, 0.0f, 0.0f, 1.0f);
+    matrix_rotate(local, about_y, 0.0f, 1.0f, 0.0f);
+    matrix_rotate(local, about_x, 1.0f, 0.0f, 0.0f);
+    apply_local_transform(local);
+}
+
+void qx_read_matrix(FILE *stream)
+{
+    Matrix4 local;
+    matrix_identity(local);
+    for (int column = 0; column < 4; ++column) {
+        scan_done(fscanf(stream, "%f %f %f %f\r\n", &local[column], &local[4 + column],
+                         &local[8 + column], &local[12 + column]));
+    }
+    apply_local_transform(local);
+}
+
+void transform_dof(const float *matrix, float *axis, float *origin)
+{
+    Matrix4 rotation;
+    matrix_copy(rotation, matrix);
+    rotation[3] = 0.0f;
+    rotation[7] = 0.0f;
+    rotation[11] = 0.0f;
+    float in[4] = {axis[0], axis[1], axis[2], 1.0f};
+    float out[4];
+    matrix_transform(out, in, rotation);
+    memcpy(axis, out, 3 * sizeof(float));
+    float point[4] = {origin[0], origin[1], origin[2], 1.0f};
+    matrix_transform(out, point, matrix);
+    memcpy(origin, out, 3 * sizeof(float));
+}
+
+/* The name text runs to its '#' with every CR and LF dropped; the '#' must be
+ * followed by CR LF. Returns 0 (reported) otherwise. */
+static int read_dof_name(FILE *stream, char *name, size_t size)
+{
+    size_t length = 0;
+    for (;;) {
+        int byte = fgetc(stream);
+        if (byte == EOF) {
+            printf("error: <cr> expected");
+            return 0;
+        }
+        if (byte == '#') {
+            break;
+        }
+        if (byte == '\r' || byte == '\n') {
+            continue;
+        }
+        if (length + 1 >= size) {
+            printf("error: DOF name text longer than %d characters\r\n", (int)size - 1);
+            return 0;
+        }
+        name[length++] = (char)byte;
+    }
+    name[length] = '\0';
+    if (fgetc(stream) != '\r') {
+        printf("error: <cr> expected");
+        return 0;
+    }
+    if (fgetc(stream) != '\n') {
+        printf("error: <lf> expected");
+        return 0;
+    }
+    return 1;
+}
+
+static int prepend_pending_text(const char *line)
+{
+    size_t line_length = strlen(line);
+    size_t pending_length = strlen(qx_pending_text);
+    if (line_length + pending_length >= QX_TEXT_SIZE) {
+        printf("error: comment text for one model longer than %d characters\r\n", QX_TEXT_SIZE - 1);
+        return 0;
+    }
+    memmove(qx_pending_text + line_length, qx_pending_text, pending_length + 1);
+    memcpy(qx_pending_text, line, line_length);
+    return 1;
+}
+
+int qx_read_dof(FILE *stream)
+{
+    int type = 0;
+    float origin[3] = {0.0f, 0.0f, 0.0f};
+    float axis[3] = {0.0f, 0.0f, 0.0f};
+    float limit_min = 0.0f, limit_max = 0.0f;
+    scan_done(fscanf(stream, "%d", &type));
+    qx_skip_line(stream);
+    scan_done(fscanf(stream, "%f %f %f ; origin\r\n", &origin[0], &origin[1], &origin[2]));
+    scan_done(fscanf(stream, "%f %f %f ; axis\r\n", &axis[0], &axis[1], &axis[2]));
+    scan_done(fscanf(stream, "%f %f ; min max\r\n", &limit_min, &limit_max));
+
+    char name[QX_TEXT_SIZE];
+    if (!read_dof_name(stream, name, sizeof name) || !balance_parentheses(name, sizeof name)) {
+        return 0;
+    }
+    transform_dof(qx_current_transform, axis, origin);
+
+    char number[8][NUMBER_TEXT_G10_SIZE];
+    char line[QX_TEXT_SIZE];
+    int length;
+    if (type == 1) {
+        const float values[5] = {axis[0], axis[1], axis[2], limit_min, limit_max};
+        for (int i = 0; i < 5; ++i) {
+            number_text_g10(number[i], values[i]);
+        }
+        length = snprintf(line, sizeof line, "(dofTranslate %s,%s,%s,%s,%s %s)\n", number[0],
+                          number[1], number[2], number[3], number[4], name);
+    } else if (type == 2) {
+        const float values[8] = {origin[0], origin[1], origin[2], axis[0],
+                                 axis[1],   axis[2],   limit_min, limit_max};
+        for (int i = 0; i < 8; ++i) {
+            number_text_g10(number[i], values[i]);
+        }
+        length = snprintf(line, sizeof line, "(dofRotate %s,%s,%s,%s,%s,%s,%s,%s %s)\n", number[0],
+                          number[1], number[2], number[3], number[4], number[5], number[6],
+                          number[7], name);
+    } else {
+        printf("invalid DOF\n");
+        return 1;
+    }
+    if (length < 0 || (size_t)length >= sizeof line) {
+        printf("error: DOF line longer than %d characters\r\n", QX_TEXT_SIZE - 1);
+        return 0;
+    }
+    return prepend_pending_text(line);
+}
+
+/* The data string of the import's "[TextureFile]" holder, its blocks in file order. */
+static char qx_texture_holder_text[QX_HOLDER_TEXT_SIZE];
+
+int qx_read_texture_file(FILE *stream, HostObject **texture_holder)
+{
+    char path[QX_NAME_SIZE];
+    path[0] = '\0';
+    if (!qx_read_line(stream, path, sizeof path)) {
+        printf("error: texture path longer than %d characters\r\n", QX_NAME_SIZE - 1);
+        return 0;
+    }
+    int texindex = 0, width = 0, height = 0, crc = 0;
+    float model_dist = 0.0f;
+    unsigned int flags = 0;
+    scan_done(fscanf(stream, "%d ; texindex\r\n", &texindex));
+    scan_done(fscanf(stream, "%d ; width\r\n", &width));
+    scan_done(fscanf(stream, "%d ; height\r\n", &height));
+    scan_done(fscanf(stream, "%f ; modelDist\r\n", &model_dist));
+    scan_done(fscanf(stream, "%x ; flags\r\n", &flags));
+    scan_done(fscanf(stream, "%d ; CRC\r\n", &crc));
+    if (texindex < 0 || texindex >= QX_MAX_TEXTURES) {
+        printf("error: texture index %d outside 0 to %d\r\n", texindex, QX_MAX_TEXTURES - 1);
+        return 0;
+    }
+
+    if (*texture_holder == nullptr) {
+        HostObject *holder = new_object(0);
+        object_set_name(holder, "[TextureFile]");
+        object_add_child(host_get_world(), holder);
+        *texture_holder = holder;
+    }
+    const char *data = host_object_get_data(*texture_holder);
+    char distance[NUMBER_TEXT_G10_SIZE];
+    number_text_g10(distance, model_dist);
+    int length = snprintf(qx_texture_holder_text, sizeof qx_texture_holder_text,
+                          "%s[TextureFile]\n%s\n%u ; texindex\n%u ; width\n%u ; height\n"
+                          "%s ; modelDist\n%x ; flags\n%u ; CRC\n",
+                          data != nullptr ? data : "", path, (unsigned int)texindex,
+                          (unsigned int)width, (unsigned int)height, distance, flags,
+                          (unsigned int)crc);
+    if (length < 0 || (size_t)length >= sizeof qx_texture_holder_text) {
+        printf("error: texture file text longer than %d characters\r\n", QX_HOLDER_TEXT_SIZE - 1);
+        return 0;
+    }
+    object_set_userdata(*texture_holder, qx_texture_holder_text);
+    memcpy(qx_texture_names[texindex], path, strlen(path) + 1);
+    return 1;
+}
