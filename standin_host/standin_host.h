@@ -105,6 +105,9 @@ void select_objects(const std::vector<HostObject *> &objects);
 void set_version_number(float version);
 // While set, new_object returns null (to test importers' failure paths).
 void set_new_object_fails(bool fails);
+// Lists made by list_add_item or host_selection_get_objects that nobody has
+// freed with list_free yet (reset_scene frees them).
+int loose_list_count();
 
 // ---- User feedback ----
 

@@ -1,0 +1,113 @@
+// The stand-in host's own records and state, shared by its source files.
+// Nothing here is seen by the deliverables: they see host.h only.
+#ifndef STANDIN_HOST_HOST_STATE_H
+#define STANDIN_HOST_HOST_STATE_H
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "standin_host.h"
+
+namespace standin {
+
+// A node of a list the host keeps itself (child and surface lists). Children
+// are doubly linked so that moving an object out of a long child list is
+// constant time.
+struct ChainNode {
+    HostList link;  // first: a HostList* of a chain node is the node
+    ChainNode *prev = nullptr;
+};
+
+// An intrusive chain of ChainNodes with its tail, appended in O(1).
+struct Chain {
+    ChainNode *head = nullptr;
+    ChainNode *tail = nullptr;
+    int count = 0;
+
+    ChainNode *append(void *item);
+    void unlink(ChainNode *node);  // frees the node
+    void clear();                  // frees every node
+    HostList *list() { return head ? &head->link : nullptr; }
+};
+
+// One surface corner; the corner list is made of these nodes.
+struct CornerNode {
+    HostList link;
+    SVertex corner;
+};
+
+// A surface as the host keeps it; the deliverables see only `surface`.
+struct SurfaceRecord {
+    HostSurface surface;  // first: a HostSurface* of the host is its record
+    CornerNode *last_corner;
+    int type;
+    int two_sided;
+    HostObject *owner;  // null while unattached
+};
+
+}  // namespace standin
+
+// The host's object record (opaque to the deliverables).
+struct HostObject {
+    int id = 0;
+    int type = 0;
+    std::optional<std::string> name, data, url;
+    std::string texture;
+    bool visible = true;
+
+    // Vertices and their list nodes never move once made, so the pointers
+    // handed out and the vertex list stay valid while vertices are added.
+    std::deque<HostVertex> vertices;
+    std::deque<HostList> vertex_nodes;
+    std::unordered_map<const void *, int> vertex_numbers;
+
+    standin::Chain surfaces;  // items: HostSurface*
+    standin::Chain children;  // items: HostObject*
+    HostObject *parent = nullptr;
+    standin::ChainNode *node_in_parent = nullptr;
+};
+
+namespace standin {
+
+struct Scene {
+    int next_id = 1;
+    HostObject *world = nullptr;
+    std::unordered_map<int, std::unique_ptr<HostObject>> objects;  // by id
+    std::unordered_map<const HostObject *, int> object_ids;
+    // Vertex list head -> owner, so list_index on it is constant time.
+    std::unordered_map<const HostList *, HostObject *> vertex_list_heads;
+    std::unordered_set<SurfaceRecord *> surfaces;  // attached or not
+    std::unordered_set<HostMaterial *> materials;  // in the palette or not
+    std::vector<HostMaterial *> palette;
+    std::unordered_map<const HostMaterial *, int> palette_index;
+    std::vector<HostObject *> selection;
+    std::vector<Message> messages;
+    std::string status_line;
+    float version = 4.0f;
+    bool new_object_fails = false;
+};
+
+Scene &scene();
+// The scene's objects and surfaces checked for being the host's own live
+// records; null otherwise.
+HostObject *live_object(HostObject *object);
+SurfaceRecord *live_surface(HostSurface *surface);
+// Frees an object that left the tree for good (with its vertices and surfaces).
+void drop_object(HostObject *object);
+// Frees every list that list_add_item made and nobody freed.
+void free_loose_lists();
+// Number of lists made by list_add_item or host_selection_get_objects that
+// are still alive.
+int loose_list_count_internal();
+void log_message(MessageKind kind, const std::string &text);
+// The Tcl interpreter's end, at exit.
+void shut_down_tcl();
+
+}  // namespace standin
+
+#endif

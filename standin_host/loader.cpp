@@ -1,0 +1,257 @@
+// Loading deliverables and keeping what they register.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "host_state.h"
+
+namespace standin {
+namespace {
+
+std::vector<Plugin> &loaded() { static std::vector<Plugin> list; return list; }
+std::vector<Registration> &registered() { static std::vector<Registration> list; return list; }
+int initialising = -1;  // index of the deliverable whose HostPluginInit runs
+
+#if defined(_WIN32)
+const char *const module_suffix = ".dll";
+#elif defined(__APPLE__)
+const char *const module_suffix = ".dylib";
+#else
+const char *const module_suffix = ".so";
+#endif
+
+std::string text_of(const char *text) { return text ? text : ""; }
+
+void add_registration(Registration registration)
+{
+    registration.plugin = initialising;
+    registered().push_back(std::move(registration));
+}
+
+}  // namespace
+
+// Every host function, referenced here so that a test executable linking the
+// host from a static library has all of them to export to the deliverables,
+// whichever of them it calls itself.
+extern "C" {
+typedef void (*AnyFunction)(void);
+}
+extern AnyFunction const host_functions[];
+AnyFunction const host_functions[] = {
+    reinterpret_cast<AnyFunction>(&host_get_version_number),
+    reinterpret_cast<AnyFunction>(&host_register_file_exporter),
+    reinterpret_cast<AnyFunction>(&host_register_file_importer),
+    reinterpret_cast<AnyFunction>(&host_add_command),
+    reinterpret_cast<AnyFunction>(&host_add_tools_menu_item),
+    reinterpret_cast<AnyFunction>(&host_get_world),
+    reinterpret_cast<AnyFunction>(&host_selection_get_objects),
+    reinterpret_cast<AnyFunction>(&host_object_get_contents),
+    reinterpret_cast<AnyFunction>(&host_object_get_name),
+    reinterpret_cast<AnyFunction>(&host_object_get_data),
+    reinterpret_cast<AnyFunction>(&host_object_get_url),
+    reinterpret_cast<AnyFunction>(&host_object_get_centre),
+    reinterpret_cast<AnyFunction>(&surface_get_type),
+    reinterpret_cast<AnyFunction>(&surface_get_twosided),
+    reinterpret_cast<AnyFunction>(&host_palette_get_material),
+    reinterpret_cast<AnyFunction>(&host_material_index_to_rgb),
+    reinterpret_cast<AnyFunction>(&list_count),
+    reinterpret_cast<AnyFunction>(&list_index),
+    reinterpret_cast<AnyFunction>(&list_add_item),
+    reinterpret_cast<AnyFunction>(&list_free),
+    reinterpret_cast<AnyFunction>(&new_object),
+    reinterpret_cast<AnyFunction>(&new_surface),
+    reinterpret_cast<AnyFunction>(&object_add_new_vertex),
+    reinterpret_cast<AnyFunction>(&host_object_get_vertex_at_index),
+    reinterpret_cast<AnyFunction>(&surface_add_vertex),
+    reinterpret_cast<AnyFunction>(&surface_set_twosided),
+    reinterpret_cast<AnyFunction>(&surface_set_col),
+    reinterpret_cast<AnyFunction>(&object_add_surface),
+    reinterpret_cast<AnyFunction>(&object_calc_normals),
+    reinterpret_cast<AnyFunction>(&object_calc_normals_force),
+    reinterpret_cast<AnyFunction>(&new_material_rgb),
+    reinterpret_cast<AnyFunction>(&host_palette_get_new_material_index),
+    reinterpret_cast<AnyFunction>(&host_material_set_name),
+    reinterpret_cast<AnyFunction>(&object_set_name),
+    reinterpret_cast<AnyFunction>(&object_set_userdata),
+    reinterpret_cast<AnyFunction>(&object_set_url),
+    reinterpret_cast<AnyFunction>(&object_add_child),
+    reinterpret_cast<AnyFunction>(&search_and_set_texture),
+    reinterpret_cast<AnyFunction>(&object_rotate_matrix),
+    reinterpret_cast<AnyFunction>(&translate_object),
+    reinterpret_cast<AnyFunction>(&object_set_visible),
+    reinterpret_cast<AnyFunction>(&windows_message_dialog),
+    reinterpret_cast<AnyFunction>(&display_message),
+    reinterpret_cast<AnyFunction>(&tcl_eval_file),
+};
+
+bool load_plugin(const std::string &path, std::string &error)
+{
+    for (const Plugin &plugin : loaded()) {
+        if (plugin.path == path)
+            return true;
+    }
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char *reason = dlerror();
+        error = "cannot load " + path + ": " + (reason ? reason : "unknown reason");
+        return false;
+    }
+    Plugin plugin;
+    plugin.path = path;
+    plugin.handle = handle;
+    plugin.init = reinterpret_cast<HostPluginInitFunction>(dlsym(handle, "HostPluginInit"));
+    plugin.exit = reinterpret_cast<HostPluginExitFunction>(dlsym(handle, "HostPluginExit"));
+    plugin.about = reinterpret_cast<HostPluginAboutFunction>(dlsym(handle, "HostPluginAbout"));
+    const char *missing = !plugin.init   ? "HostPluginInit"
+                          : !plugin.exit ? "HostPluginExit"
+                          : !plugin.about ? "HostPluginAbout"
+                                          : nullptr;
+    if (missing) {
+        dlclose(handle);
+        error = path + " does not export " + missing;
+        return false;
+    }
+    loaded().push_back(plugin);
+    initialising = static_cast<int>(loaded().size()) - 1;
+    plugin.init();  // its result is 0 by contract and is not read
+    initialising = -1;
+    return true;
+}
+
+void unload_plugins()
+{
+    for (Plugin &plugin : loaded()) {
+        plugin.exit();
+        dlclose(plugin.handle);
+    }
+    loaded().clear();
+    // The callbacks pointed into the unloaded code.
+    registered().clear();
+}
+
+const std::vector<Plugin> &plugins() { return loaded(); }
+
+const std::vector<Registration> &registrations() { return registered(); }
+
+const Registration *find_registration(RegistrationKind kind, const std::string &name)
+{
+    for (const Registration &registration : registered()) {
+        if (registration.kind == kind && registration.name == name)
+            return &registration;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> plugin_files_in(const std::string &directory)
+{
+    std::vector<std::string> files;
+    std::error_code failure;
+    for (const auto &entry : std::filesystem::directory_iterator(directory, failure)) {
+        if (entry.is_regular_file(failure) && entry.path().extension() == module_suffix)
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int run_exporter(const std::string &format, const std::string &path, HostObject *object)
+{
+    const Registration *exporter = find_registration(RegistrationKind::exporter, format);
+    if (!exporter || !exporter->exporter)
+        return -1;
+    return exporter->exporter(path.c_str(), object);
+}
+
+bool run_importer(const std::string &format, const std::string &path,
+                  std::vector<HostObject *> &imported)
+{
+    imported.clear();
+    const Registration *importer = find_registration(RegistrationKind::importer, format);
+    if (!importer || !importer->importer)
+        return false;
+    HostObject *object = importer->importer(path.c_str());
+    if (!object)
+        return false;
+    imported = take_over_imported(object);
+    return true;
+}
+
+std::vector<HostObject *> take_over_imported(HostObject *object)
+{
+    std::vector<HostObject *> taken;
+    object = live_object(object);
+    if (!object || object == host_get_world())
+        return taken;
+    if (object->type == 999) {
+        taken = object_children(object);
+        for (HostObject *child : taken)
+            object_add_child(host_get_world(), child);
+        drop_object(object);
+    } else {
+        object_add_child(host_get_world(), object);
+        taken.push_back(object);
+    }
+    return taken;
+}
+
+bool run_command(const std::string &name)
+{
+    const Registration *command = find_registration(RegistrationKind::command, name);
+    if (!command || !command->command)
+        return false;
+    command->command();
+    return true;
+}
+
+}  // namespace standin
+
+using namespace standin;
+
+extern "C" void host_register_file_exporter(const char *name, const char *extension,
+                                            const char *description,
+                                            HostExporterCallback callback, const char *text)
+{
+    Registration r;
+    r.kind = RegistrationKind::exporter;
+    r.name = text_of(name);
+    r.extension = text_of(extension);
+    r.description = text_of(description);
+    r.text = text_of(text);
+    r.exporter = callback;
+    add_registration(std::move(r));
+}
+
+extern "C" void host_register_file_importer(const char *name, const char *extension,
+                                            const char *description,
+                                            HostImporterCallback callback, const char *text)
+{
+    Registration r;
+    r.kind = RegistrationKind::importer;
+    r.name = text_of(name);
+    r.extension = text_of(extension);
+    r.description = text_of(description);
+    r.text = text_of(text);
+    r.importer = callback;
+    add_registration(std::move(r));
+}
+
+extern "C" void host_add_command(const char *name, HostCommandFunction function)
+{
+    Registration r;
+    r.kind = RegistrationKind::command;
+    r.name = text_of(name);
+    r.command = function;
+    add_registration(std::move(r));
+}
+
+extern "C" void host_add_tools_menu_item(const char *label, const char *tcl_command,
+                                         const char *help)
+{
+    Registration r;
+    r.kind = RegistrationKind::menu_item;
+    r.name = text_of(label);
+    r.description = text_of(tcl_command);
+    r.text = text_of(help);
+    add_registration(std::move(r));
+}

@@ -1,0 +1,191 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace test_support {
+
+namespace fs = std::filesystem;
+
+#if defined(_WIN32)
+static const char *const module_suffix = ".dll";
+#elif defined(__APPLE__)
+static const char *const module_suffix = ".dylib";
+#else
+static const char *const module_suffix = ".so";
+#endif
+
+std::string plugin_path(const std::string &name)
+{
+    return std::string(VELTARO_PLUGIN_DIR) + "/" + name + module_suffix;
+}
+
+void ensure_plugin_loaded(const std::string &name)
+{
+    std::string error;
+    const bool loaded = standin::load_plugin(plugin_path(name), error);
+    ASSERT_TRUE(loaded) << error;
+}
+
+std::string test_data_path(const std::string &name)
+{
+    return std::string(VELTARO_TEST_DATA_DIR) + "/" + name;
+}
+
+std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return "";
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool file_exists(const std::string &path)
+{
+    std::error_code failure;
+    return fs::exists(path, failure);
+}
+
+void write_file(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string crlf(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+TempDir::TempDir()
+{
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const fs::path base = fs::temp_directory_path();
+    for (;;) {
+        fs::path candidate = base / ("veltaro-test-" + std::to_string(random()));
+        std::error_code failure;
+        if (fs::create_directory(candidate, failure)) {
+            dir_ = candidate.string();
+            return;
+        }
+        if (failure)
+            throw fs::filesystem_error("cannot make a temporary directory", candidate, failure);
+    }
+}
+
+TempDir::~TempDir()
+{
+    std::error_code failure;
+    fs::remove_all(dir_, failure);
+}
+
+WorkingDirectory::WorkingDirectory(const std::string &dir)
+    : previous_(fs::current_path().string())
+{
+    fs::current_path(dir);
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    std::error_code failure;
+    fs::current_path(previous_, failure);
+}
+
+namespace {
+
+// The one live capture's saved descriptor and file.
+struct Capture {
+    int saved_fd = -1;
+    std::FILE *file = nullptr;
+};
+Capture capture;
+
+}  // namespace
+
+StdoutCapture::StdoutCapture()
+{
+    std::fflush(stdout);
+    capture.file = std::tmpfile();
+    capture.saved_fd = dup(STDOUT_FILENO);
+    if (!capture.file || capture.saved_fd < 0 ||
+        dup2(fileno(capture.file), STDOUT_FILENO) < 0) {
+        ADD_FAILURE() << "cannot capture standard output";
+        active_ = false;
+    }
+}
+
+StdoutCapture::~StdoutCapture()
+{
+    text();
+}
+
+std::string StdoutCapture::text()
+{
+    if (!active_)
+        return text_;
+    active_ = false;
+    std::fflush(stdout);
+    dup2(capture.saved_fd, STDOUT_FILENO);
+    close(capture.saved_fd);
+    capture.saved_fd = -1;
+    std::rewind(capture.file);
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, capture.file)) > 0)
+        text_.append(buffer, got);
+    std::fclose(capture.file);
+    capture.file = nullptr;
+    return text_;
+}
+
+HostObject *make_object(int type, const char *name, HostObject *parent)
+{
+    HostObject *object = new_object(type);
+    if (!object)
+        return nullptr;
+    if (name)
+        object_set_name(object, name);
+    if (parent)
+        object_add_child(parent, object);
+    return object;
+}
+
+HostVertex *add_vertex(HostObject *object, float x, float y, float z)
+{
+    HostPoint point{x, y, z};
+    return object_add_new_vertex(object, &point);
+}
+
+HostSurface *add_surface(HostObject *object, const std::vector<int> &corners,
+                         const std::vector<float> &u, const std::vector<float> &v,
+                         int palette_index)
+{
+    HostSurface *surface = new_surface();
+    for (size_t i = 0; i < corners.size(); ++i) {
+        HostVertex *vertex = host_object_get_vertex_at_index(object, corners[i]);
+        EXPECT_NE(vertex, nullptr) << "no vertex " << corners[i];
+        surface_add_vertex(surface, vertex, i < u.size() ? u[i] : 0.0f,
+                           i < v.size() ? v[i] : 0.0f);
+    }
+    surface_set_col(surface, palette_index);
+    object_add_surface(object, surface);
+    return surface;
+}
+
+}  // namespace test_support
