@@ -1,0 +1,414 @@
+#include "qx_writer.h"
+
+#include <string.h>
+
+#include "lod_writer.h"
+#include "number_text.h"
+#include "plugin_frame.h"
+#include "qx_dof_lines.h"
+#include "transform_math.h"
+
+/* State of one export. */
+static char qx_base_path[QX_PATH_SIZE];
+static int qx_group_counter;
+static int qx_parts_counter;
+static int qx_export_ok; /* cleared by every failure that lets the walk go on */
+static Matrix4 qx_lod_matrix;
+static Matrix4 qx_lod_matrix_inverse;
+static HostPoint qx_lod_centre;
+
+/* Working buffers, used by one level of the walk at a time: a group uses
+ * them only after its children are written. */
+static char qx_model_name[QX_NAME_SIZE];
+static char qx_data_text[QX_TEXT_SIZE];
+static char qx_lod_path[QX_LOD_PATH_SIZE];
+static Matrix4 qx_url_matrix;
+static Matrix4 qx_group_inverse;
+
+typedef struct ObjectContents {
+    int vertex_count;
+    int child_count;
+    HostList *children;
+} ObjectContents;
+
+/* What a group keeps while its children are written. */
+typedef struct GroupState {
+    int slots[QX_MAX_LODS];
+    int slot_count;
+    int mesh_count;
+    int parts_number;
+    Matrix4 matrix; /* of the last mesh child that took a slot */
+} GroupState;
+
+static void get_contents(HostObject *object, ObjectContents *contents)
+{
+    int unused_count = 0;
+    HostList *vertices = NULL, *surfaces = NULL;
+    contents->vertex_count = 0;
+    contents->child_count = 0;
+    contents->children = NULL;
+    host_object_get_contents(object, &contents->vertex_count, &unused_count,
+                             &contents->child_count, &vertices, &surfaces, &contents->children);
+}
+
+int object_has_vertices(HostObject *object)
+{
+    ObjectContents contents;
+    get_contents(object, &contents);
+    return contents.vertex_count != 0;
+}
+
+int object_has_children(HostObject *object)
+{
+    ObjectContents contents;
+    get_contents(object, &contents);
+    return contents.child_count != 0;
+}
+
+static const char *name_for_message(HostObject *object)
+{
+    const char *name = host_object_get_name(object);
+    return name != NULL ? name : "(no name)";
+}
+
+/* Writes text with every LF as CR LF. */
+static void write_text(FILE *file, const char *text)
+{
+    for (;;) {
+        const char *lf = strchr(text, '\n');
+        const size_t length = lf != NULL ? (size_t)(lf - text) : strlen(text);
+        fwrite(text, 1, length, file);
+        if (lf == NULL)
+            return;
+        fwrite("\r\n", 1, 2, file);
+        text = lf + 1;
+    }
+}
+
+static void write_matrix_block(FILE *file, const float *m)
+{
+    fputs("[Matrix]\r\n", file);
+    for (int column = 0; column < 4; column++) {
+        for (int row = 0; row < 4; row++) {
+            char number[NUMBER_TEXT_G10_SIZE];
+            number_text_g10(number, (double)m[4 * row + column]);
+            fputs(number, file);
+            fputs(row < 3 ? " " : "\r\n", file);
+        }
+    }
+}
+
+/* Sixteen numbers in storage order; those the text does not give keep the
+ * identity's values. */
+static void read_url_matrix(const char *url, float *m)
+{
+    matrix_identity(m);
+    if (url == NULL)
+        return;
+    const int converted = sscanf(url, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &m[0],
+                                 &m[1], &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9],
+                                 &m[10], &m[11], &m[12], &m[13], &m[14], &m[15]);
+    (void)converted;
+}
+
+/* The "%d" three characters in front of the name's first '.', or from the
+ * start of a name whose '.' stands nearer to it. */
+static int level_number_of(const char *name)
+{
+    enum { LEVEL_DIGITS = 3 };
+    int level = QX_NO_LEVEL;
+    if (name == NULL)
+        return level;
+    const char *dot = strchr(name, '.');
+    if (dot == NULL)
+        return level;
+    const char *start = (dot - name >= LEVEL_DIGITS) ? dot - LEVEL_DIGITS : name;
+    if (sscanf(start, "%d", &level) != 1)
+        level = QX_NO_LEVEL;
+    return level;
+}
+
+/* The text behind the first ']' of the object's name (the whole name when
+ * it has none) into qx_model_name. Returns whether it names a file
+ * reference (holds a '/'). */
+static int take_model_name(HostObject *object)
+{
+    const char *name = host_object_get_name(object);
+    if (name == NULL)
+        name = "";
+    const char *bracket = strchr(name, ']');
+    const char *model = bracket != NULL ? bracket + 1 : name;
+    size_t length = strlen(model);
+    if (length >= QX_NAME_SIZE) {
+        windows_message_dialog("the model name of '%s' is longer than %d characters; "
+                               "it is written cut short",
+                               name, QX_NAME_SIZE - 1);
+        qx_export_ok = 0;
+        length = QX_NAME_SIZE - 1;
+    }
+    memcpy(qx_model_name, model, length);
+    qx_model_name[length] = '\0';
+    return strchr(model, '/') != NULL;
+}
+
+/* The object's data text with its DOF lines mapped into the frame of matrix,
+ * and the [Matrix] block of matrix, in the order asked for. */
+static void write_data_and_matrix(FILE *file, HostObject *object, const float *matrix,
+                                  int matrix_first)
+{
+    const char *data = host_object_get_data(object);
+    if (data == NULL)
+        data = "";
+    const char *text = data;
+    const size_t length = strlen(data);
+    matrix_invert(matrix, qx_group_inverse);
+    if (length < QX_TEXT_SIZE) {
+        memcpy(qx_data_text, data, length + 1);
+        if (qx_rewrite_dof_lines(qx_group_inverse, qx_data_text))
+            text = qx_data_text;
+    }
+    if (text != qx_data_text) {
+        windows_message_dialog("the data text of '%s' is too long to map its DOF lines "
+                               "(at most %d characters, %d in a line); it is written unchanged",
+                               name_for_message(object), QX_TEXT_SIZE - 1, QX_LINE_SIZE - 1);
+        qx_export_ok = 0;
+    }
+    if (matrix_first)
+        write_matrix_block(file, matrix);
+    write_text(file, text);
+    if (!matrix_first)
+        write_matrix_block(file, matrix);
+}
+
+/* Without a mesh matrix the object's URL text gives the matrix; without
+ * either nothing is written. */
+static void write_transform_and_data(FILE *file, HostObject *object, const float *mesh_matrix,
+                                     int is_reference)
+{
+    if (mesh_matrix != NULL) {
+        write_data_and_matrix(file, object, mesh_matrix, 0);
+        return;
+    }
+    const char *url = host_object_get_url(object);
+    if (url == NULL)
+        return;
+    read_url_matrix(url, qx_url_matrix);
+    write_data_and_matrix(file, object, qx_url_matrix, is_reference);
+}
+
+static void write_model_record(FILE *file, const int *slots, int parts_number)
+{
+    fputs("[Model]\r\n", file);
+    fprintf(file, "%s\r\n", qx_model_name);
+    for (int i = 0; i < QX_MAX_LODS; i++) {
+        if (slots[i] == -1)
+            fputs("-1 ; no LOD specified\r\n", file);
+        else
+            fprintf(file, "%d ; %s%.3d.lod\r\n", slots[i], qx_base_path, slots[i]);
+    }
+    if (parts_number >= 0)
+        fprintf(file, "%d ; Parts number\r\n", parts_number);
+    else
+        fputs("-1 ; no Parts specified\r\n", file);
+}
+
+static void write_group(FILE *file, HostObject *object, HostList *children)
+{
+    GroupState state;
+    for (int i = 0; i < QX_MAX_LODS; i++)
+        state.slots[i] = -1;
+    state.slot_count = 0;
+    state.mesh_count = 0;
+    state.parts_number = -1;
+
+    int nested_count = 0;
+    for (HostList *node = children; node != NULL; node = node->next)
+        if (object_has_children((HostObject *)node->item))
+            nested_count++;
+
+    for (HostList *node = children; node != NULL; node = node->next) {
+        HostObject *child = (HostObject *)node->item;
+        if (!object_has_vertices(child))
+            continue;
+        const int level = qx_write_object(file, child);
+        state.mesh_count++;
+        if (state.slot_count < QX_MAX_LODS) {
+            matrix_copy(state.matrix, qx_lod_matrix);
+            state.slots[state.slot_count++] = level;
+        }
+    }
+    if (state.mesh_count > QX_MAX_LODS)
+        windows_message_dialog("'%s' has %d LOD meshes; only the first %d fill its [Model] "
+                               "record, the others are written to their files alone",
+                               name_for_message(object), state.mesh_count, QX_MAX_LODS);
+
+    if (nested_count > 0) {
+        state.parts_number = ++qx_parts_counter;
+        fprintf(file, "[Parts:%d]\r\n", state.parts_number);
+    }
+    for (HostList *node = children; node != NULL; node = node->next) {
+        HostObject *child = (HostObject *)node->item;
+        if (!object_has_vertices(child))
+            qx_write_object(file, child);
+    }
+    if (nested_count > 0)
+        fprintf(file, "[ENDParts:%d]\r\n", state.parts_number);
+
+    const int group_number = ++qx_group_counter;
+    fprintf(file, "[Group:%d]\r\n", group_number);
+    const int is_reference = take_model_name(object);
+    write_transform_and_data(file, object, state.slot_count > 0 ? state.matrix : NULL,
+                             is_reference);
+    write_model_record(file, state.slots, state.parts_number);
+    fprintf(file, "[ENDGroup:%d]\r\n", group_number);
+}
+
+static int is_holder(HostObject *object)
+{
+    const char *name = host_object_get_name(object);
+    return name == NULL || strcmp(name, "[TextureFile]") == 0 ||
+           strcmp(name, "[FileHeader]") == 0;
+}
+
+/* An object without vertices and children: a holder's text, or a group
+ * block without levels. */
+static void write_empty_object(FILE *file, HostObject *object)
+{
+    if (is_holder(object)) {
+        const char *data = host_object_get_data(object);
+        if (data != NULL)
+            write_text(file, data);
+        return;
+    }
+    const int group_number = ++qx_group_counter;
+    fprintf(file, "[Group:%d]\r\n", group_number);
+    const int is_reference = take_model_name(object);
+    write_transform_and_data(file, object, NULL, is_reference);
+    if (!is_reference) {
+        const int no_slots[QX_MAX_LODS] = {-1, -1, -1, -1, -1};
+        write_model_record(file, no_slots, -1);
+    }
+    fprintf(file, "[ENDGroup:%d]\r\n", group_number);
+}
+
+/* The upper-left 3x3 of m, column after column. */
+static void rotate_object(HostObject *object, const float *m)
+{
+    HostMatrix3 rotation = {{m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]}};
+    HostPoint origin = {0.0f, 0.0f, 0.0f};
+    object_rotate_matrix(object, &rotation, &origin);
+}
+
+/* The mesh goes to its file centred and turned back into the frame of its
+ * URL matrix; the object is put back afterwards. */
+static int write_mesh_object(FILE *file, HostObject *object)
+{
+    qx_lod_centre = host_object_get_centre(object);
+    const int level = level_number_of(host_object_get_name(object));
+    fprintf(file, "[LOD:%d] ; %s%.3d.lod\r\n", level, qx_base_path, level);
+
+    HostPoint offset = {-qx_lod_centre.x, -qx_lod_centre.y, -qx_lod_centre.z};
+    translate_object(object, &offset);
+    read_url_matrix(host_object_get_url(object), qx_lod_matrix);
+    qx_lod_matrix[3] = qx_lod_centre.x;
+    qx_lod_matrix[7] = qx_lod_centre.y;
+    qx_lod_matrix[11] = qx_lod_centre.z;
+    matrix_invert(qx_lod_matrix, qx_lod_matrix_inverse);
+    rotate_object(object, qx_lod_matrix_inverse);
+
+    const int path_length =
+        snprintf(qx_lod_path, sizeof qx_lod_path, "%s%.3d.lod", qx_base_path, level);
+    object_calc_normals_force(object);
+    if (path_length > 0 && (size_t)path_length < sizeof qx_lod_path) {
+        if (!write_lod_file(qx_lod_path, object))
+            qx_export_ok = 0;
+    } else {
+        qx_export_ok = 0;
+    }
+
+    rotate_object(object, qx_lod_matrix);
+    object_calc_normals_force(object);
+    HostPoint back = qx_lod_centre;
+    translate_object(object, &back);
+    return level;
+}
+
+int write_lod_file(const char *path, HostObject *object)
+{
+    if (!lod_check_object(object))
+        return 0; /* refused with a dialog; an earlier file of that name is kept */
+    FILE *file = fopen(path, "wb");
+    if (file == NULL) {
+        windows_message_dialog("can't open file '%s' for writing", path);
+        return 0;
+    }
+    int written = lod_output_object(file, object);
+    if (ferror(file))
+        written = 0;
+    if (fclose(file) != 0)
+        written = 0;
+    if (!written)
+        windows_message_dialog("error writing file '%s'", path);
+    return written;
+}
+
+int qx_write_object(FILE *file, HostObject *object)
+{
+    ObjectContents contents;
+    get_contents(object, &contents);
+    if (object == host_get_world()) {
+        for (HostList *node = contents.children; node != NULL; node = node->next)
+            qx_write_object(file, (HostObject *)node->item);
+        return QX_NOT_A_MESH;
+    }
+    if (contents.vertex_count != 0)
+        return write_mesh_object(file, object);
+    if (contents.child_count != 0)
+        write_group(file, object, contents.children);
+    else
+        write_empty_object(file, object);
+    return QX_NOT_A_MESH;
+}
+
+int export_qx_file(const char *path, HostObject *object)
+{
+    if (path == NULL || path[0] == '\0')
+        return 0;
+    const size_t length = strlen(path);
+    if (length >= QX_PATH_SIZE) {
+        windows_message_dialog("can't write '%s': a path may hold at most %d characters", path,
+                               QX_PATH_SIZE - 1);
+        return 0;
+    }
+    memcpy(qx_base_path, path, length + 1);
+    FILE *file = fopen(qx_base_path, "wb");
+    if (file == NULL) {
+        windows_message_dialog("can't open file '%s' for writing", path);
+        return 0;
+    }
+    char *dot = strchr(qx_base_path, '.');
+    if (dot != NULL)
+        *dot = '\0';
+    qx_group_counter = -1;
+    qx_parts_counter = -1;
+    qx_export_ok = 1;
+
+    qx_write_object(file, object);
+
+    int written = !ferror(file);
+    if (fclose(file) != 0)
+        written = 0;
+    if (!written) {
+        windows_message_dialog("error writing file '%s'", path);
+        return 0;
+    }
+    return qx_export_ok;
+}
+
+extern const PluginRow plugin_row = {
+    PLUGIN_FILE_EXPORTER,
+    "QX", ".QX", "QX", export_qx_file, 0, "QX file exporter plugin 1.0a",
+    /* no tools command */
+    0, 0, 0, 0, 0,
+    "QX Export Plugin - Version 1.0a",
+};
