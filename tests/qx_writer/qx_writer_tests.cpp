@@ -1,0 +1,639 @@
+// The QX exporter, driven as the host drives it: scenes built in the
+// stand-in host, the registered "QX" exporter run on them, the QX and LOD
+// mesh files and the scene checked afterwards.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/mman.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "standin_host.h"
+#include "test_support.h"
+
+namespace {
+
+using test_support::add_surface;
+using test_support::add_vertex;
+using test_support::crlf;
+using test_support::file_exists;
+using test_support::make_object;
+using test_support::read_file;
+
+const char *const IDENTITY_URL = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+
+class QxWriterTest : public test_support::HostTest {
+protected:
+    void SetUp() override
+    {
+        test_support::ensure_plugin_loaded("qx_writer");
+        HostTest::SetUp();
+        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+    }
+
+    // A one-triangle mesh object spanning x -1..1 and y base..base+1, so its
+    // centre is (0, base + 0.5, 0).
+    HostObject *make_mesh(const char *name, HostObject *parent, float base = 0.0f,
+                          const char *url = IDENTITY_URL)
+    {
+        HostObject *mesh = make_object(0, name, parent);
+        add_vertex(mesh, -1, base, 0);
+        add_vertex(mesh, 1, base, 0);
+        add_vertex(mesh, 0, base + 1, 0);
+        add_surface(mesh, {0, 1, 2}, {0, 1, 0}, {0, 0, 1}, material_);
+        object_calc_normals(mesh);
+        if (url)
+            object_set_url(mesh, url);
+        return mesh;
+    }
+
+    int run_export(const std::string &path, HostObject *object)
+    {
+        return standin::run_exporter("QX", path, object);
+    }
+
+    // Exports object to scene.qx in the temporary directory and returns the file.
+    std::string export_text(HostObject *object, int expected_result = 1)
+    {
+        EXPECT_EQ(run_export(qx_path(), object), expected_result);
+        return read_file(qx_path());
+    }
+
+    std::string qx_path() const { return temp_.path("scene.qx"); }
+    std::string base() const { return temp_.path("scene"); }
+
+    test_support::TempDir temp_;
+    int material_ = 0;
+};
+
+// Lines of a QX file, each without its CR LF.
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos)
+            end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+// The tag lines alone, in file order: the skeleton of the tree.
+std::vector<std::string> tags_of(const std::string &text)
+{
+    std::vector<std::string> tags;
+    for (const std::string &line : lines_of(text))
+        if (!line.empty() && line[0] == '[')
+            tags.push_back(line.substr(0, line.find(' ')));
+    return tags;
+}
+
+bool every_lf_follows_cr(const std::string &text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            return false;
+    return true;
+}
+
+std::string between(const std::string &text, const std::string &from, const std::string &to)
+{
+    const size_t start = text.find(from);
+    if (start == std::string::npos)
+        return "<no " + from + ">";
+    const size_t end = text.find(to, start + from.size());
+    if (end == std::string::npos)
+        return "<no " + to + ">";
+    return text.substr(start + from.size(), end - start - from.size());
+}
+
+std::string matrix_block(const std::string &translation_line)
+{
+    return crlf("[Matrix]\n"
+                "1.000000000 0.0000000000 0.0000000000 0.0000000000\n"
+                "0.0000000000 1.000000000 0.0000000000 0.0000000000\n"
+                "0.0000000000 0.0000000000 1.000000000 0.0000000000\n" +
+                translation_line + "\n");
+}
+
+TEST_F(QxWriterTest, RegistersTheQxExporter)
+{
+    const standin::Registration *exporter =
+        standin::find_registration(standin::RegistrationKind::exporter, "QX");
+    ASSERT_NE(exporter, nullptr);
+    EXPECT_EQ(exporter->extension, ".QX");
+    EXPECT_EQ(exporter->description, "QX");
+    EXPECT_EQ(exporter->text, "QX file exporter plugin 1.0a");
+    const standin::Plugin &plugin = standin::plugins().at(exporter->plugin);
+    EXPECT_STREQ(plugin.about(), "QX Export Plugin - Version 1.0a");
+}
+
+// The example scene of the file format, exported under its own path.
+TEST_F(QxWriterTest, WritesTheTankExampleByteForByte)
+{
+    HostObject *world = host_get_world();
+    HostObject *header = make_object(0, "[FileHeader]", world);
+    object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n");
+    HostObject *tank = make_object(1, "[0]tank", world);
+    object_set_userdata(tank, "[Comment]\nhull#\n");
+    object_set_url(tank, IDENTITY_URL);
+    make_mesh("tank001.lod", tank, 0.0f);
+    HostObject *turret = make_object(1, "[1]turret", tank);
+    object_set_url(turret, IDENTITY_URL);
+    make_mesh("tank003.lod", turret, 1.0f);
+
+    test_support::WorkingDirectory here(temp_.dir());
+    ASSERT_EQ(run_export("D:\\out\\tank.qx", world), 1);
+    EXPECT_EQ(read_file("D:\\out\\tank.qx"),
+              read_file(test_support::test_data_path("qx_writer/tank.qx")));
+    EXPECT_TRUE(standin::dialogs().empty());
+
+    // Each mesh file holds its triangle centred on the object's centre.
+    const std::string mesh = read_file("D:\\out\\tank003.lod");
+    EXPECT_EQ(mesh.substr(0, 12), "1 LODShape\r\n");
+    EXPECT_NE(mesh.find("\r\n-1.000000000 -0.5000000000 0.0000000000 "), std::string::npos);
+    EXPECT_NE(mesh.find("\r\n0.0000000000 0.5000000000 0.0000000000 "), std::string::npos);
+    EXPECT_TRUE(every_lf_follows_cr(mesh));
+    EXPECT_TRUE(file_exists("D:\\out\\tank001.lod"));
+}
+
+TEST_F(QxWriterTest, EmptySceneWritesAnEmptyFile)
+{
+    EXPECT_EQ(export_text(host_get_world()), "");
+    EXPECT_TRUE(file_exists(qx_path()));
+}
+
+// Groups take their number when their block is written (after their
+// children), parts blocks when they open (before theirs).
+TEST_F(QxWriterTest, NumbersNestedGroupsAndPartsBlocks)
+{
+    HostObject *outer = make_object(1, "[0]outer", host_get_world());
+    HostObject *middle = make_object(1, "[1]middle", outer);
+    HostObject *inner = make_object(1, "[2]inner", middle);
+    make_mesh("a001.lod", inner);
+    make_object(1, "[3]side", outer); // no children: outside every block of its own
+
+    const std::string text = export_text(host_get_world());
+    const std::vector<std::string> expected = {
+        "[Parts:0]", "[Parts:1]",    "[LOD:1]",    "[Group:0]", "[Matrix]", "[Model]",
+        "[ENDGroup:0]", "[ENDParts:1]", "[Group:1]", "[Model]",   "[ENDGroup:1]",
+        "[Group:2]", "[Model]",      "[ENDGroup:2]", "[ENDParts:0]", "[Group:3]",
+        "[Model]",   "[ENDGroup:3]"};
+    EXPECT_EQ(tags_of(text), expected);
+    EXPECT_NE(text.find("middle\r\n-1 ; no LOD specified\r\n"), std::string::npos);
+    EXPECT_NE(text.find("1 ; Parts number\r\n[ENDGroup:1]"), std::string::npos);
+    EXPECT_NE(text.find("0 ; Parts number\r\n[ENDGroup:3]"), std::string::npos);
+    EXPECT_TRUE(every_lf_follows_cr(text));
+}
+
+TEST_F(QxWriterTest, MeshChildWithChildrenOpensAnEmptyPartsBlock)
+{
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    HostObject *mesh = make_mesh("g001.lod", group);
+    make_object(1, "ignored", mesh); // a mesh object's children are not visited
+
+    const std::string text = export_text(group);
+    const std::vector<std::string> expected = {"[LOD:1]", "[Parts:0]", "[ENDParts:0]",
+                                               "[Group:0]", "[Matrix]", "[Model]",
+                                               "[ENDGroup:0]"};
+    EXPECT_EQ(tags_of(text), expected);
+    EXPECT_NE(text.find("0 ; Parts number\r\n"), std::string::npos);
+}
+
+TEST_F(QxWriterTest, MeshObjectPassedDirectlyWritesItsLodLineAndFile)
+{
+    HostObject *mesh = make_mesh("part12345.lod", host_get_world());
+    EXPECT_EQ(export_text(mesh), crlf("[LOD:345] ; " + base() + "345.lod\n"));
+    EXPECT_TRUE(file_exists(base() + "345.lod"));
+}
+
+// Which matrix a group writes, and where its data text stands.
+TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
+{
+    const std::string data = "[Comment]\nnote#\n";
+    const std::string written_data = crlf(data);
+    const std::string url_matrix = matrix_block("0.0000000000 0.0000000000 7.000000000 1.000000000");
+    const std::string mesh_matrix = matrix_block("0.0000000000 0.5000000000 0.0000000000 1.000000000");
+    const char *url = "1 0 0 0 0 1 0 0 0 0 1 7";
+
+    struct Case {
+        const char *name;
+        const char *object_name;
+        bool url;
+        bool mesh_child; // else a child group, so the object is still a group
+        bool no_children;
+        std::string block; // from [Group:n] to [ENDGroup:n], exclusive
+    };
+    const std::string model = crlf("[Model]\n");
+    const Case cases[] = {
+        {"mesh_matrix_wins_over_url", "[0]g", true, true, false,
+         written_data + mesh_matrix + model},
+        {"mesh_matrix_data_first_also_for_reference", "[0]ref/g", true, true, false,
+         written_data + mesh_matrix + model},
+        {"url_matrix_after_data", "[0]g", true, false, false, written_data + url_matrix + model},
+        {"url_matrix_before_data_for_reference", "[0]ref/g", true, false, false,
+         url_matrix + written_data + model},
+        {"no_matrix_no_data_without_url", "[0]g", false, false, false, model},
+        {"empty_group_with_url", "[0]g", true, false, true, written_data + url_matrix + model},
+        {"empty_reference_has_no_model_record", "[0]refs/wheel", true, false, true,
+         url_matrix + written_data},
+        {"empty_group_without_url", "[0]g", false, false, true, model},
+        {"empty_reference_without_url", "[0]refs/wheel", false, false, true, ""},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        HostObject *group = make_object(1, c.object_name, host_get_world());
+        object_set_userdata(group, data.c_str());
+        if (c.url)
+            object_set_url(group, url);
+        if (!c.no_children) {
+            if (c.mesh_child)
+                make_mesh("g001.lod", group);
+            else
+                make_object(1, "[1]child", make_object(1, "[2]between", group));
+        }
+        const std::string text = export_text(host_get_world());
+        const std::string number = c.mesh_child || c.no_children ? "0" : "2";
+        std::string block = between(text, crlf("[Group:" + number + "]\n"), "[ENDGroup:" + number);
+        const size_t model_at = block.find(model);
+        if (model_at != std::string::npos)
+            block = block.substr(0, model_at + model.size());
+        EXPECT_EQ(block, c.block) << c.name;
+    }
+}
+
+TEST_F(QxWriterTest, GroupWritesTheMatrixOfItsLastMeshChild)
+{
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    make_mesh("g001.lod", group, 0.0f);
+    make_mesh("g002.lod", group, 4.0f);
+    object_set_userdata(group, "(dofTranslate 0,0,0,0,0 x)\n(dofRotate 0,0,0,0,0,1,0,0 y)\n");
+
+    const std::string text = export_text(group);
+    EXPECT_NE(text.find(matrix_block("0.0000000000 4.500000000 0.0000000000 1.000000000")),
+              std::string::npos);
+    // The origin is mapped by the inverse of that matrix.
+    EXPECT_NE(text.find("(dofRotate 0.0000000000,-4.500000000,0.0000000000,"),
+              std::string::npos);
+    EXPECT_NE(text.find("1 ; " + base() + "001.lod\r\n2 ; " + base() + "002.lod\r\n"),
+              std::string::npos);
+}
+
+TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
+{
+    HostObject *world = host_get_world();
+    const std::string textures = "[TextureFile]\nD:/tex/a.bmp\n1 ; texindex\n64 ; width\n"
+                                 "64 ; height\n10.00000000 ; modelDist\n1f ; flags\n7 ; CRC\n";
+    object_set_userdata(make_object(0, "[TextureFile]", world), textures.c_str());
+    object_set_userdata(make_object(0, nullptr, world), "free text\n\nwithout a name");
+    make_object(0, "[FileHeader]", world); // no data string: writes nothing
+    object_set_userdata(make_object(0, "[fileheader]", world), "not a holder\n");
+
+    const std::string text = export_text(world);
+    EXPECT_EQ(text.substr(0, text.find("[Group:0]")),
+              crlf(textures) + crlf("free text\n\nwithout a name"));
+    // The name's text behind its ']' is the model name: empty here.
+    EXPECT_NE(text.find("[Group:0]\r\n[Model]\r\n\r\n-1 ; no LOD"), std::string::npos);
+}
+
+TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
+{
+    struct Case {
+        const char *name;
+        int level;
+        const char *slot; // the [Model] slot line, without the base path
+    } cases[] = {
+        {"tank002.lod", 2, "2 ; %s002.lod"},
+        {"box.lod", 999, "999 ; %s999.lod"},
+        {"part12345.lod", 345, "345 ; %s345.lod"},
+        {"tank-01.lod", -1, "-1 ; no LOD specified"},
+        {nullptr, 999, "999 ; %s999.lod"},
+        {"noextension", 999, "999 ; %s999.lod"},
+        {"12.lod", 12, "12 ; %s012.lod"},
+        {"7.a.b", 7, "7 ; %s007.lod"},
+        {".lod", 999, "999 ; %s999.lod"},
+        {"dir.v2/x042.lod", 999, "999 ; %s999.lod"},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *group = make_object(1, "[0]g", host_get_world());
+        make_mesh(c.name, group);
+        const std::string text = export_text(group);
+        char number[16];
+        std::snprintf(number, sizeof number, "%.3d", c.level);
+        const std::string file = base() + number + ".lod";
+        EXPECT_EQ(lines_of(text).at(0), "[LOD:" + std::to_string(c.level) + "] ; " + file)
+            << (c.name ? c.name : "(no name)");
+        EXPECT_TRUE(file_exists(file)) << file;
+        char slot[512];
+        std::snprintf(slot, sizeof slot, c.slot, base().c_str());
+        EXPECT_NE(text.find(std::string("[Model]\r\ng\r\n") + slot + "\r\n"), std::string::npos)
+            << (c.name ? c.name : "(no name)");
+    }
+}
+
+// The inverse group matrix of these examples has the rows (0, 1, 0, 0),
+// (-1, 0, 0, 10), (0, 0, 1, 0), (0, 0, 0, 1).
+TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
+{
+    const char *group_url = "0 -1 0 10 1 0 0 0 0 0 1 0 0 0 0 1";
+    struct Case {
+        const char *name;
+        std::string data;
+        std::string expected; // as written, before CR LF
+    } cases[] = {
+        {"rotate_with_name",
+         "(dofRotate 10.00000000,5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,"
+         "-1.000000000,1.000000000 (hinge))\n",
+         "(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,0.0000000000,"
+         "-1.000000000,1.000000000  hinge)\n"},
+        {"translate_with_name",
+         "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 (slide))\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  slide)\n"},
+        {"typed_without_blank_parenthesis", "(dofTranslate 0,1,0,-2,2 slide)\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
+        {"empty_name_passes",
+         "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 )\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
+        {"last_line_gets_lf", "(dofTranslate 0,1,0,-2,2 (s))",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s)\n"},
+        {"indented_is_not_recognised", " (dofTranslate 0,1,0,-2,2 (s))\n",
+         " (dofTranslate 0,1,0,-2,2 (s))\n"},
+        {"other_case_is_not_recognised", "(DofTranslate 0,1,0,-2,2 (s))\n",
+         "(DofTranslate 0,1,0,-2,2 (s))\n"},
+        {"too_few_numbers", "(dofRotate 1,2,3,4,5,6,7 (s))\n", "(dofRotate 1,2,3,4,5,6,7 (s))\n"},
+        {"min_printed_from_float", "(dofTranslate 0,0,1,0.1,2 (s))\n",
+         "(dofTranslate 0.0000000000,0.0000000000,1.000000000,0.1000000015,2.000000000  s)\n"},
+        {"cr_lf_line_keeps_its_cr", "(dofTranslate 0,1,0,-2,2 (s) )\r\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s) )\r\n"},
+        {"ends_in_blank_parenthesis", "(dofTranslate 0,1,0,-2,2 (\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
+        {"other_lines_pass", "[Comment]\nsome (text)\n\n#\n", "[Comment]\nsome (text)\n\n#\n"},
+        {"empty_text", "", ""},
+        {"mixed",
+         "[Comment]\nleft door\n(dofRotate 10,5,0,0,1,0,-1,1 (hinge))\n#\n",
+         "[Comment]\nleft door\n(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,"
+         "0.0000000000,0.0000000000,-1.000000000,1.000000000  hinge)\n#\n"},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *group = make_object(1, "[0]g", host_get_world());
+        object_set_url(group, group_url);
+        object_set_userdata(group, c.data.c_str());
+        const std::string text = export_text(group);
+        EXPECT_EQ(between(text, "[Group:0]\r\n", "[Matrix]\r\n"), crlf(c.expected)) << c.name;
+    }
+}
+
+TEST_F(QxWriterTest, MeshObjectIsUnchangedAfterTheExport)
+{
+    // Turned a quarter about z and placed at (3, 4, 5).
+    const char *url = "0 -1 0 3 1 0 0 4 0 0 1 5 0 0 0 1";
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    object_set_userdata(group, "[Comment]\nc#\n");
+    HostObject *mesh = make_object(0, "g004.lod", group);
+    const float points[][3] = {{2.5f, 4, 5}, {3.5f, 4.25f, 5}, {3, 6, 5.5f}, {2.75f, 3, 4.5f}};
+    for (const auto &p : points)
+        add_vertex(mesh, p[0], p[1], p[2]);
+    add_surface(mesh, {0, 1, 2}, {}, {}, material_);
+    add_surface(mesh, {0, 2, 3}, {}, {}, material_);
+    object_calc_normals(mesh);
+    object_set_userdata(mesh, "lodGate_2=250.0000000");
+    object_set_url(mesh, url);
+
+    const std::string text = export_text(host_get_world());
+    EXPECT_STREQ(host_object_get_name(mesh), "g004.lod");
+    EXPECT_STREQ(host_object_get_data(mesh), "lodGate_2=250.0000000");
+    EXPECT_STREQ(host_object_get_url(mesh), url);
+    const std::vector<HostVertex *> vertices = standin::object_vertices(mesh);
+    ASSERT_EQ(vertices.size(), 4u);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        EXPECT_NEAR(vertices[i]->x, points[i][0], 1e-5f) << i;
+        EXPECT_NEAR(vertices[i]->y, points[i][1], 1e-5f) << i;
+        EXPECT_NEAR(vertices[i]->z, points[i][2], 1e-5f) << i;
+    }
+
+    // The group's matrix carries the URL's rotation and the mesh's centre
+    // (3, 4.5, 5), not the URL's translation; the mesh file holds the
+    // vertices relative to the centre, turned back by the rotation.
+    EXPECT_NE(text.find(crlf("[Matrix]\n"
+                             "0.0000000000 1.000000000 0.0000000000 0.0000000000\n"
+                             "-1.000000000 0.0000000000 0.0000000000 0.0000000000\n"
+                             "0.0000000000 0.0000000000 1.000000000 0.0000000000\n"
+                             "3.000000000 4.500000000 5.000000000 1.000000000\n")),
+              std::string::npos)
+        << text;
+    const std::string mesh_file = read_file(base() + "004.lod");
+    // Vertex (3, 6, 5.5) is (0, 1.5, 0.5) from the centre; turned back: (1.5, 0, 0.5).
+    EXPECT_NE(mesh_file.find("\r\n1.500000000 0.0000000000 0.5000000000 "), std::string::npos)
+        << mesh_file;
+    EXPECT_NE(mesh_file.find("\r\n250.000000\r\n"), std::string::npos);
+}
+
+TEST_F(QxWriterTest, FailuresReturnZero)
+{
+    const std::string missing_dir = temp_.path("no/such/dir/x.qx");
+    const std::string long_path = temp_.path(std::string(300, 'a') + ".qx");
+
+    struct Case {
+        const char *name;
+        const char *path; // null: the host passes a null path
+        std::string dialog; // "" for none
+    } cases[] = {
+        {"null_path", nullptr, ""},
+        {"empty_path", "", ""},
+        {"unopenable_path", missing_dir.c_str(),
+         "can't open file '" + missing_dir + "' for writing"},
+        {"path_too_long", long_path.c_str(),
+         "can't write '" + long_path + "': a path may hold at most 255 characters"},
+        {"write_error", "/dev/full", "error writing file '/dev/full'"},
+    };
+    const standin::Registration *exporter =
+        standin::find_registration(standin::RegistrationKind::exporter, "QX");
+    ASSERT_NE(exporter, nullptr);
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *group = make_object(1, "[0]g", host_get_world());
+        object_set_userdata(group, "[Comment]\ntext that does not fit a full device#\n");
+        EXPECT_EQ(exporter->exporter(c.path, group), 0) << c.name;
+        const std::vector<std::string> dialogs = standin::dialogs();
+        if (c.dialog.empty())
+            EXPECT_TRUE(dialogs.empty()) << c.name;
+        else
+            EXPECT_EQ(dialogs, std::vector<std::string>{c.dialog}) << c.name;
+    }
+    std::error_code failure;
+    EXPECT_FALSE(std::filesystem::exists(long_path, failure));
+}
+
+// A mesh file that cannot be created fails the export, but the rest of the
+// scene is still written.
+TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
+{
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    make_mesh("g001.lod", group);
+    make_mesh("g002.lod", group, 3.0f);
+    std::filesystem::create_directory(base() + "001.lod"); // in the way of the file
+
+    const std::string text = export_text(host_get_world(), 0);
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"can't open file '" + base() + "001.lod' for writing"});
+    EXPECT_TRUE(file_exists(base() + "002.lod"));
+    const std::vector<std::string> expected = {"[LOD:1]", "[LOD:2]", "[Group:0]",
+                                               "[Matrix]", "[Model]", "[ENDGroup:0]"};
+    EXPECT_EQ(tags_of(text), expected);
+}
+
+TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
+{
+    HostObject *group = make_object(1, "[0]big", host_get_world());
+    for (int i = 1; i <= 6; ++i)
+        make_mesh(("big00" + std::to_string(i) + ".lod").c_str(), group, float(i));
+
+    const std::string text = export_text(host_get_world());
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"'[0]big' has 6 LOD meshes; only the first 5 fill its "
+                                       "[Model] record, the others are written to their files "
+                                       "alone"});
+    std::string slots;
+    for (int i = 1; i <= 5; ++i)
+        slots += std::to_string(i) + " ; " + base() + "00" + std::to_string(i) + ".lod\r\n";
+    EXPECT_NE(text.find("[Model]\r\nbig\r\n" + slots + "-1 ; no Parts specified\r\n"),
+              std::string::npos)
+        << text;
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_NE(text.find("[LOD:" + std::to_string(i) + "]"), std::string::npos);
+        EXPECT_TRUE(file_exists(base() + "00" + std::to_string(i) + ".lod"));
+    }
+    // The matrix is that of the fifth mesh, the last one the record names.
+    EXPECT_NE(text.find("0.0000000000 5.500000000 0.0000000000 1.000000000\r\n"),
+              std::string::npos);
+}
+
+TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
+{
+    HostObject *world = host_get_world();
+    const std::string long_name = "[0]" + std::string(300, 'n');
+    make_object(1, long_name.c_str(), world);
+    HostObject *big = make_object(1, "[1]big", world);
+    object_set_url(big, IDENTITY_URL);
+    const std::string big_data = "[Comment]\n" + std::string(40000, 'x') + "\n#\n";
+    object_set_userdata(big, big_data.c_str());
+    HostObject *long_line = make_object(1, "[2]line", world);
+    object_set_url(long_line, IDENTITY_URL);
+    const std::string line_data = "(dofTranslate 0,1,0,-2,2 (" + std::string(9000, 'y') + "))\n";
+    object_set_userdata(long_line, line_data.c_str());
+    const std::string holder_data = std::string(50000, 'h') + "\n";
+    object_set_userdata(make_object(0, nullptr, world), holder_data.c_str());
+
+    const std::string text = export_text(world, 0);
+    ASSERT_EQ(standin::dialogs().size(), 3u);
+    EXPECT_EQ(standin::dialogs()[0], "the model name of '" + long_name +
+                                         "' is longer than 255 characters; it is written cut "
+                                         "short");
+    EXPECT_NE(text.find("[Model]\r\n" + std::string(255, 'n') + "\r\n-1"), std::string::npos);
+    // Texts too long to map are written unchanged; holders have no limit.
+    EXPECT_NE(standin::dialogs()[1].find("'[1]big'"), std::string::npos);
+    EXPECT_NE(text.find(crlf(big_data) + "[Matrix]"), std::string::npos);
+    EXPECT_NE(standin::dialogs()[2].find("'[2]line'"), std::string::npos);
+    EXPECT_NE(text.find(crlf(line_data) + "[Matrix]"), std::string::npos);
+    EXPECT_NE(text.find(crlf(holder_data)), std::string::npos);
+}
+
+// ---- A deep tree on a small stack ----
+
+struct DeepExport {
+    std::string path;
+    HostObject *root;
+    int result = -1;
+};
+
+void *run_deep_export(void *argument)
+{
+    DeepExport *job = static_cast<DeepExport *>(argument);
+    job->result = standin::run_exporter("QX", job->path, job->root);
+    return nullptr;
+}
+
+const unsigned char STACK_PAINT = 0xA5;
+
+// Reads stack memory that sanitizer frames may have left poisoned.
+__attribute__((no_sanitize_address)) size_t untouched_bytes(const unsigned char *stack,
+                                                            size_t size)
+{
+    size_t untouched = 0;
+    while (untouched < size && stack[untouched] == STACK_PAINT)
+        ++untouched;
+    return untouched;
+}
+
+// Runs the export on a thread whose 1 MiB stack is painted beforehand and
+// returns how many bytes of it were used.
+size_t stack_used_by_export(DeepExport &job)
+{
+    const size_t size = 1 << 20;
+    void *stack = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(stack, MAP_FAILED);
+    std::memset(stack, STACK_PAINT, size);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstack(&attributes, stack, size);
+    pthread_t thread;
+    EXPECT_EQ(pthread_create(&thread, &attributes, run_deep_export, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    const size_t used = size - untouched_bytes(static_cast<unsigned char *>(stack), size);
+    munmap(stack, size);
+    return used;
+}
+
+// A chain of depth groups, each the only child of the one above, with one
+// mesh at the bottom.
+HostObject *make_chain(int depth, int material)
+{
+    HostObject *root = make_object(1, "[0]level", host_get_world());
+    HostObject *parent = root;
+    for (int i = 1; i < depth; ++i)
+        parent = make_object(1, "[0]level", parent);
+    HostObject *mesh = make_object(0, "deep001.lod", parent);
+    add_vertex(mesh, 0, 0, 0);
+    add_vertex(mesh, 1, 0, 0);
+    add_vertex(mesh, 0, 1, 0);
+    add_surface(mesh, {0, 1, 2}, {}, {}, material);
+    object_calc_normals(mesh);
+    return root;
+}
+
+TEST_F(QxWriterTest, ThousandLevelTreeExportsOnASmallStack)
+{
+    const int shallow_depth = 100, deep_depth = 1000;
+    DeepExport shallow{temp_.path("shallow.qx"), make_chain(shallow_depth, material_)};
+    DeepExport deep{temp_.path("deep.qx"), make_chain(deep_depth, material_)};
+
+    test_support::StdoutCapture quiet;
+    const size_t shallow_used = stack_used_by_export(shallow);
+    const size_t deep_used = stack_used_by_export(deep);
+    quiet.text();
+
+    ASSERT_EQ(shallow.result, 1);
+    ASSERT_EQ(deep.result, 1);
+    const size_t per_level = (deep_used - shallow_used) / (deep_depth - shallow_depth);
+    EXPECT_LT(per_level, 512u) << "stack bytes per level of the tree";
+
+    const std::vector<std::string> tags = tags_of(read_file(deep.path));
+    // [LOD:1] and [Matrix] of the bottom group, a parts block above it per level
+    ASSERT_EQ(tags.size(), 2u + 2 * (deep_depth - 1) + 3 * deep_depth);
+    EXPECT_EQ(tags.front(), "[Parts:0]");
+    EXPECT_EQ(tags[deep_depth - 2], "[Parts:998]");
+    EXPECT_EQ(tags[deep_depth - 1], "[LOD:1]");
+    EXPECT_EQ(tags.back(), "[ENDGroup:999]");
+}
+
+}  // namespace
