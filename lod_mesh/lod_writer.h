@@ -5,8 +5,10 @@
  *
  *   target_sources(<target> PRIVATE ${PROJECT_SOURCE_DIR}/lod_mesh/lod_writer.cpp)
  *   target_compile_definitions(<target> PRIVATE
- *     LOD_VERTEX_MESSAGE="normals are now stored in the SVertex structure\n")
+ *     LOD_VERTEX_MESSAGE="normals are now stored in the SVertex structure\\n")
  *   target_link_libraries(<target> PRIVATE lod_mesh)
+ *
+ * (CMake needs the backslash doubled so that the compiler sees "\n".)
  *
  * The working tables are static in each deliverable: one object at a time.
  * The caller opens the stream with "wb": the writer ends every line in CR LF

@@ -1,0 +1,363 @@
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lod_fixture.h"
+
+namespace {
+
+using lod_test::LodHostTest;
+using test_support::read_file;
+using test_support::write_file;
+
+const char identity_url[] = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+
+class MeshReader : public LodHostTest {};
+
+std::string lod_file(const std::string &distance, const std::vector<std::string> &vertex_lines,
+                     const std::vector<std::string> &surface_lines)
+{
+    std::string text = "1 LODShape\n1\n" + distance + "\n" +
+                       std::to_string(vertex_lines.size()) + "\n";
+    for (const std::string &line : vertex_lines)
+        text += line + "\n";
+    text += std::to_string(surface_lines.size()) + "\n";
+    for (const std::string &line : surface_lines)
+        text += line + "\n";
+    return test_support::crlf(text);
+}
+
+std::vector<std::string> numbered_vertices(int count)
+{
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back(std::to_string(i) + " 0 0 0 0 0 " + std::to_string(i) + ".5 0.25");
+    return lines;
+}
+
+// The vertices, surfaces and materials of an imported object, as text.
+std::string describe(HostObject *object)
+{
+    std::ostringstream out;
+    const std::vector<HostVertex *> vertices = standin::object_vertices(object);
+    for (const HostVertex *v : vertices)
+        out << "v " << v->x << " " << v->y << " " << v->z << "\n";
+    for (HostSurface *surface : standin::object_surfaces(object)) {
+        out << "s two_sided " << surface_get_twosided(surface) << " corners";
+        for (HostList *node = surface->corners; node; node = node->next) {
+            const SVertex *corner = static_cast<const SVertex *>(node->item);
+            int number = -1;
+            for (size_t i = 0; i < vertices.size(); ++i) {
+                if (vertices[i] == corner->vertex)
+                    number = static_cast<int>(i);
+            }
+            out << " " << number << "(" << corner->u << "," << corner->v << ")";
+        }
+        const HostMaterial *material = host_palette_get_material(surface->palette_index);
+        out << " material " << surface->palette_index;
+        if (material) {
+            out << " rgb " << std::hex << material->colour[0] << std::dec << " texture "
+                << material->texture_index << " high " << material->colour_high << " name "
+                << (material->name ? material->name : "(null)");
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+TEST_F(MeshReader, RegistersTheLodImporter)
+{
+    const standin::Registration *importer =
+        standin::find_registration(standin::RegistrationKind::importer, "LOD");
+    ASSERT_NE(importer, nullptr);
+    EXPECT_EQ(importer->extension, ".lod");
+    EXPECT_EQ(importer->description, "Veltaro .LOD files");
+    EXPECT_EQ(importer->text, ".LOD importer ver 1.0a");
+    for (const standin::Plugin &plugin : standin::plugins()) {
+        if (plugin.path == test_support::plugin_path("mesh_reader")) {
+            EXPECT_STREQ(plugin.about(), "LOD Import Plugin - Version 1.0a");
+        }
+    }
+}
+
+TEST_F(MeshReader, ImportsTheTriangle)
+{
+    const int descriptors = lod_test::open_descriptor_count();
+    HostObject *object = lod_test::import_lod(test_support::test_data_path("lod_mesh/triangle.lod"));
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(host_object_get_name(object), "triangle.lod");
+    EXPECT_STREQ(host_object_get_data(object), "lodGate_2=250.0000000");
+    EXPECT_STREQ(host_object_get_url(object), identity_url);
+    EXPECT_EQ(describe(object), "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                "s two_sided 1 corners 0(0,0) 1(1,0) 2(0,1) material 0 "
+                                "rgb 808080 texture 0 high 0 name 0,10,80\n");
+    const HostMaterial *material = host_palette_get_material(0);
+    for (int word = 4; word < HOST_MATERIAL_COLOUR_WORDS; ++word)
+        EXPECT_EQ(material->colour[word], 0u);
+    const HostSurface *surface = standin::object_surfaces(object).at(0);
+    EXPECT_EQ(surface->normal_z, 1.0f);  // the host's normals, computed after the surfaces
+    EXPECT_TRUE(standin::dialogs().empty());
+    ASSERT_EQ(standin::messages().size(), 2u);
+    EXPECT_EQ(standin::messages()[0].text, "Loading LOD file...");
+    EXPECT_EQ(standin::messages()[1].text, "Done.");
+    EXPECT_EQ(lod_test::open_descriptor_count(), descriptors);
+}
+
+TEST_F(MeshReader, SurfaceLinesBecomeSurfacesAndMaterials)
+{
+    for (int i = 0; i < 5; ++i)
+        lod_test::add_material(0, 0, 0, "earlier");
+    const std::string path = temp.path("surfaces.lod");
+    write_file(path, lod_file("5", numbered_vertices(9),
+                              {"888 3 3 10 90 0 0 1 6 7 8", "888 0 3 10 90 0 0 1 6 0 0",
+                               "f000 0 1 10 98 0 0 1 2", "1f000 0 0 10 10 0 0 1 5",
+                               "8531 -1 3 -7 41 0 0 1 3 4 5"}));
+    HostObject *object = lod_test::import_lod(path);
+    ASSERT_NE(object, nullptr);
+    const std::string described = describe(object);
+    EXPECT_EQ(described.substr(described.find("s ")),
+              // Corners run from the first number on, whatever the others say.
+              "s two_sided 1 corners 6(6.5,0.25) 7(7.5,0.25) 8(8.5,0.25) material 5 rgb 808080 "
+              "texture 3 high 0 name 5,10,80\n"
+              "s two_sided 1 corners 6(6.5,0.25) 7(7.5,0.25) 8(8.5,0.25) material 6 rgb 808080 "
+              "texture 0 high 0 name 6,10,80\n"
+              "s two_sided 1 corners 2(2.5,0.25) material 7 rgb 0 texture 0 high 0.9375 "
+              "name 7,10,80\n"
+              "s two_sided 0 corners material 8 rgb 0 texture 0 high 0.9375 name 8,10,00\n"
+              "s two_sided 0 corners 3(3.5,0.25) 4(4.5,0.25) 5(5.5,0.25) material 9 rgb 103050 "
+              "texture 4.29497e+09 high 0.5 name 9,-7,41\n");
+    EXPECT_STREQ(host_object_get_data(object), "lodGate_2=5.000000000");
+}
+
+TEST_F(MeshReader, AnyWhiteSpaceSeparatesItems)
+{
+    const std::string lines = read_file(test_support::test_data_path("lod_mesh/triangle.lod"));
+    std::string lf, spread;
+    for (char c : lines) {
+        if (c != '\r')
+            lf += c;
+        spread += c == ' ' ? std::string(" \t ") : c == '\n' ? std::string("\n\n") : std::string(1, c);
+    }
+    // The first line needs its word and the rest may run together.
+    std::string joined = "1 LODShape\n";
+    for (size_t i = lf.find('\n') + 1; i < lf.size(); ++i)
+        joined += lf[i] == '\n' ? ' ' : lf[i];
+
+    HostObject *original =
+        lod_test::import_lod(test_support::test_data_path("lod_mesh/triangle.lod"));
+    ASSERT_NE(original, nullptr);
+    const std::string expected = describe(original);
+    for (const std::string &text : {lf, spread, joined}) {
+        const std::string path = temp.path("spaced.lod");
+        write_file(path, text);
+        HostObject *object = lod_test::import_lod(path);
+        ASSERT_NE(object, nullptr) << text;
+        EXPECT_STREQ(host_object_get_data(object), "lodGate_2=250.0000000");
+        // Each import makes its own material; compare all but the material.
+        std::string got = describe(object);
+        std::string want = expected;
+        got = got.substr(0, got.find(" material"));
+        want = want.substr(0, want.find(" material"));
+        EXPECT_EQ(got, want) << text;
+    }
+}
+
+TEST_F(MeshReader, ObjectIsNamedAfterTheTextBehindTheLastSlash)
+{
+    const std::string triangle = read_file(test_support::test_data_path("lod_mesh/triangle.lod"));
+    std::filesystem::create_directory(temp.path("tank"));
+    write_file(temp.path("tank/hull001.lod"), triangle);
+    HostObject *object = lod_test::import_lod(temp.path("tank/hull001.lod"));
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(host_object_get_name(object), "hull001.lod");
+
+    test_support::WorkingDirectory here(temp.dir());
+    write_file("tank\\hull002.lod", triangle);
+    object = lod_test::import_lod("tank\\hull002.lod");
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(host_object_get_name(object), "tank\\hull002.lod");
+}
+
+TEST_F(MeshReader, PathsOfAnyLengthAreRead)
+{
+    std::string dir = temp.dir();
+    while (dir.size() < 1200) {
+        dir += "/" + std::string(200, 'd');
+        std::filesystem::create_directory(dir);
+    }
+    const std::string path = dir + "/long.lod";
+    write_file(path, read_file(test_support::test_data_path("lod_mesh/triangle.lod")));
+    HostObject *object = lod_test::import_lod(path);
+    ASSERT_NE(object, nullptr);
+    EXPECT_STREQ(host_object_get_name(object), "long.lod");
+}
+
+TEST_F(MeshReader, EmptyTablesGiveAnEmptyObject)
+{
+    const std::string path = temp.path("empty.lod");
+    write_file(path, lod_file("0", {}, {}));
+    HostObject *object = lod_test::import_lod(path);
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(standin::object_vertices(object).empty());
+    EXPECT_TRUE(standin::object_surfaces(object).empty());
+    EXPECT_STREQ(host_object_get_name(object), "empty.lod");
+    EXPECT_STREQ(host_object_get_data(object), "lodGate_2=0.0000000000");
+    EXPECT_STREQ(host_object_get_url(object), identity_url);
+    EXPECT_EQ(standin::status_line(), "Done.");
+}
+
+TEST_F(MeshReader, FileFillingTheTablesIsRead)
+{
+    std::vector<std::string> surfaces;
+    for (int s = 0; s < 4000; ++s) {
+        const int first = (s * 3) % 15498;
+        surfaces.push_back("888 0 3 10 00 0 0 1 " + std::to_string(first) + " " +
+                           std::to_string(first + 1) + " " + std::to_string(first + 2));
+    }
+    std::vector<std::string> vertices = numbered_vertices(15500);
+    const std::string path = temp.path("full.lod");
+    write_file(path, lod_file("1", vertices, surfaces));
+    HostObject *object = lod_test::import_lod(path);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(standin::object_vertices(object).size(), 15500u);
+    EXPECT_EQ(standin::object_surfaces(object).size(), 4000u);
+    EXPECT_EQ(standin::object_vertices(object).back()->x, 15499.0f);
+}
+
+TEST_F(MeshReader, QuietRefusalsAndTheOpenAndHeaderDialogs)
+{
+    const standin::Registration *importer =
+        standin::find_registration(standin::RegistrationKind::importer, "LOD");
+    ASSERT_NE(importer, nullptr);
+    EXPECT_EQ(importer->importer(nullptr), nullptr);
+    EXPECT_EQ(importer->importer(""), nullptr);
+    EXPECT_TRUE(standin::messages().empty());
+
+    const std::string missing = temp.path("missing.lod");
+    EXPECT_EQ(lod_test::import_lod(missing), nullptr);
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"can't open file '" + missing + "' for reading"});
+    EXPECT_EQ(standin::status_line(), "");
+
+    const std::string triangle = read_file(test_support::test_data_path("lod_mesh/triangle.lod"));
+    const std::string body = triangle.substr(triangle.find('\n') + 1);
+    const std::string headers[] = {
+        "1 LODSHAPE\r\n" + body,
+        "2 LODShape\r\n" + body,
+        " 1 LODShape\r\n" + body,
+        "LODShape\r\n" + body,
+        "1 " + std::string(300, 'L') + "\r\n" + body,
+        "1 LODShape" + std::string(300, 'x') + "\r\n" + body,
+        "",
+    };
+    for (const std::string &text : headers) {
+        standin::reset_scene();
+        const std::string path = temp.path("header.lod");
+        write_file(path, text);
+        const int descriptors = lod_test::open_descriptor_count();
+        EXPECT_EQ(lod_test::import_lod(path), nullptr) << text;
+        EXPECT_EQ(lod_test::open_descriptor_count(), descriptors);
+        ASSERT_EQ(standin::messages().size(), 1u) << text;
+        EXPECT_EQ(standin::dialogs(),
+                  std::vector<std::string>{"file " + path +
+                                           " is not a LOD file - 'LODShape' header not found"});
+        EXPECT_EQ(standin::status_line(), "");
+    }
+}
+
+TEST_F(MeshReader, FilesBreakingTheFormatOrTheLimitsFailCleanly)
+{
+    const std::vector<std::string> four = numbered_vertices(4);
+    const std::string triangle = "888 0 3 10 00 0 0 1 0 1 2";
+    struct Case {
+        const char *what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"more vertices than the table", test_support::crlf("1 LODShape\n1\n1\n15501\n")},
+        {"more surfaces than the table",
+         test_support::crlf("1 LODShape\n1\n1\n0\n4001\n")},
+        {"negative vertex count", test_support::crlf("1 LODShape\n1\n1\n-1\n0\n")},
+        {"negative surface count",
+         test_support::crlf("1 LODShape\n1\n1\n1\n0 0 0 0 0 0 0 0\n-1\n")},
+        {"corners past the vertices", lod_file("1", four, {"888 0 3 10 00 0 0 1 2 3 4"})},
+        {"negative first corner", lod_file("1", four, {"888 0 3 10 00 0 0 1 -1 0 1"})},
+        {"huge corner count", lod_file("1", four, {"888 0 2147483647 10 00 0 0 1 1 2"})},
+        {"vertex item not a number", lod_file("1", {"0 0 x 0 0 0 0 0"}, {})},
+        {"surface item not a number", lod_file("1", four, {"888 0 3 ten 00 0 0 1 0 1 2"})},
+        {"missing corner numbers", lod_file("1", four, {"888 0 3 10 00 0 0 1 0"})},
+        {"fewer vertex lines than counted",
+         test_support::crlf("1 LODShape\n1\n1\n4\n0 0 0 0 0 0 0 0\n")},
+        {"fewer surface lines than counted",
+         test_support::crlf("1 LODShape\n1\n1\n0\n2\n888 0 0 10 00 0 0 1 0\n")},
+        {"distance not a number", lod_file("far", four, {triangle})},
+        {"nothing after the header", test_support::crlf("1 LODShape\n1\n")},
+        {"no surface count", test_support::crlf("1 LODShape\n1\n1\n0\n")},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        const std::string path = temp.path("broken.lod");
+        write_file(path, c.text);
+        const int descriptors = lod_test::open_descriptor_count();
+        EXPECT_EQ(lod_test::import_lod(path), nullptr) << c.what;
+        EXPECT_EQ(lod_test::open_descriptor_count(), descriptors) << c.what;
+        ASSERT_EQ(standin::messages().size(), 3u) << c.what;
+        EXPECT_EQ(standin::messages()[0].text, "Loading LOD file...") << c.what;
+        EXPECT_EQ(standin::messages()[1].kind, standin::MessageKind::dialog) << c.what;
+        EXPECT_EQ(standin::messages()[1].text, "LOD import failed") << c.what;
+        EXPECT_EQ(standin::status_line(), "import failed") << c.what;
+        EXPECT_TRUE(standin::object_children(host_get_world()).empty()) << c.what;
+        EXPECT_EQ(standin::palette_size(), 0) << c.what;
+    }
+}
+
+TEST_F(MeshReader, HostGivingNoObjectFailsTheImport)
+{
+    standin::set_new_object_fails(true);
+    HostObject *object = lod_test::import_lod(test_support::test_data_path("lod_mesh/triangle.lod"));
+    standin::set_new_object_fails(false);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(standin::dialogs(), std::vector<std::string>{"LOD import failed"});
+    EXPECT_EQ(standin::status_line(), "import failed");
+}
+
+TEST_F(MeshReader, ExportOfAnImportedFileReproducesIt)
+{
+    const std::string triangle = test_support::test_data_path("lod_mesh/triangle.lod");
+    const std::string cube = temp.path("cube.lod");
+    ASSERT_EQ(lod_test::export_selected(lod_test::make_cube("cube"), cube), 1);
+    const std::string odd = temp.path("odd.lod");
+    write_file(odd, lod_file("0.001000",
+                             {"-1.192092896e-007 2.000000000e+010 3.000000000 0.0000000000 "
+                              "0.0000000000 0.0000000000 0.2500000000 -0.7500000000",
+                              "1.000000000 0.0000000000 0.0000000000 0.0000000000 0.0000000000 "
+                              "0.0000000000 0.5000000000 0.1000000015",
+                              "0.0000000000 1.000000000 0.0000000000 0.0000000000 0.0000000000 "
+                              "0.0000000000 3.000000000 4.000000000"},
+                             {"7abc 12 3 -3 c5 0.0000000000 0.0000000000 1.000000000 0 1 2 "}));
+    // The host recomputes the normal, so the odd file's normal is the computed
+    // one; its flags 0xc5 come back from the material name plus the Z bit.
+    for (const std::string &path : {triangle, cube}) {
+        standin::reset_scene();
+        HostObject *object = lod_test::import_lod(path);
+        ASSERT_NE(object, nullptr) << path;
+        const std::string again = temp.path("again.lod");
+        ASSERT_EQ(lod_test::export_selected(object, again), 1);
+        EXPECT_EQ(read_file(again), read_file(path)) << path;
+    }
+    standin::reset_scene();
+    HostObject *object = lod_test::import_lod(odd);
+    ASSERT_NE(object, nullptr);
+    const std::string again = temp.path("again.lod");
+    ASSERT_EQ(lod_test::export_selected(object, again), 1);
+    const std::vector<std::string> lines = lod_test::crlf_lines(read_file(again));
+    const std::vector<std::string> original = lod_test::crlf_lines(read_file(odd));
+    ASSERT_EQ(lines.size(), original.size());
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i], original[i]);
+    EXPECT_EQ(lines.back().substr(0, 13), "7abc 12 3 -3 ");
+    EXPECT_EQ(lines.back().substr(13, 3), "d5 ");  // 0xc5 and the Z bit
+}
+
+}  // namespace

@@ -1,0 +1,351 @@
+#include <string>
+#include <vector>
+
+#include "lod_fixture.h"
+
+namespace {
+
+using lod_test::LodHostTest;
+using test_support::read_file;
+
+const std::string vertex_message = "normals are now stored in the SVertex structure\n";
+
+class MeshWriter : public LodHostTest {};
+
+TEST_F(MeshWriter, RegistersTheLodExporter)
+{
+    const standin::Registration *exporter =
+        standin::find_registration(standin::RegistrationKind::exporter, "LOD");
+    ASSERT_NE(exporter, nullptr);
+    EXPECT_EQ(exporter->extension, ".lod");
+    EXPECT_EQ(exporter->description, "LOD");
+    EXPECT_EQ(exporter->text, "level of detail plugin");
+    for (const standin::Plugin &plugin : standin::plugins()) {
+        if (plugin.path == test_support::plugin_path("mesh_writer")) {
+            EXPECT_STREQ(plugin.about(), "LOD Export Plugin - Version 1.0a");
+        }
+    }
+}
+
+TEST_F(MeshWriter, WritesTheTriangleByteForByteAndAnnouncesEachVertex)
+{
+    HostObject *triangle = lod_test::make_triangle("tri");
+    const std::string path = temp.path("tri.lod");
+    test_support::StdoutCapture capture;
+    EXPECT_EQ(lod_test::export_selected(triangle, path), 1);
+    const std::string printed = capture.text();
+    EXPECT_EQ(read_file(path), read_file(test_support::test_data_path("lod_mesh/triangle.lod")));
+    EXPECT_EQ(printed, "outputing tri\n" + vertex_message + vertex_message + vertex_message);
+    EXPECT_TRUE(standin::dialogs().empty());
+}
+
+TEST_F(MeshWriter, CubeGivesEveryCornerItsOwnVertexLine)
+{
+    HostObject *cube = lod_test::make_cube("cube");
+    const std::string path = temp.path("cube.lod");
+    ASSERT_EQ(lod_test::export_selected(cube, path), 1);
+    const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
+    ASSERT_EQ(lines.size(), 4u + 24u + 1u + 6u);
+    EXPECT_EQ(lines[2], "10000.000000");  // no data string
+    EXPECT_EQ(lines[3], "24");
+    EXPECT_EQ(lines[28], "6");
+    // Vertex 1 is a corner of three faces, each time with the u, v of its corner.
+    const std::string vertex_1 = "1.000000000 0.0000000000 0.0000000000 0.0000000000 "
+                                 "0.0000000000 0.0000000000 ";
+    EXPECT_EQ(lines[4 + 3], vertex_1 + "0.0000000000 1.000000000");
+    EXPECT_EQ(lines[4 + 9], vertex_1 + "1.000000000 0.0000000000");
+    EXPECT_EQ(lines[4 + 20], vertex_1 + "0.0000000000 0.0000000000");
+    const char *surfaces[6] = {
+        "4642 2 4 12 11 0.0000000000 0.0000000000 -1.000000000 0 1 2 3 ",
+        "4642 2 4 12 11 0.0000000000 0.0000000000 1.000000000 4 5 6 7 ",
+        "4642 2 4 12 09 0.0000000000 -1.000000000 0.0000000000 8 9 10 11 ",
+        "4642 2 4 12 09 0.0000000000 1.000000000 0.0000000000 12 13 14 15 ",
+        "4642 2 4 12 01 -1.000000000 0.0000000000 0.0000000000 16 17 18 19 ",
+        "4642 2 4 12 01 1.000000000 0.0000000000 0.0000000000 20 21 22 23 ",
+    };
+    for (int s = 0; s < 6; ++s)
+        EXPECT_EQ(lines[29 + s], surfaces[s]);
+}
+
+TEST_F(MeshWriter, SkipsSurfacesOfOtherTypesAndTheirVertices)
+{
+    HostObject *object = test_support::make_object(0, "mixed", nullptr);
+    for (int i = 0; i < 6; ++i)
+        test_support::add_vertex(object, float(i), 0, 0);
+    HostSurface *hidden = test_support::add_surface(object, {3, 4, 5}, {}, {}, 0);
+    standin::set_surface_type(hidden, 2);
+    test_support::add_surface(object, {0, 1, 2}, {}, {}, 0);
+    const std::string path = temp.path("mixed.lod");
+    ASSERT_EQ(lod_test::export_selected(object, path), 1);
+    const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
+    ASSERT_EQ(lines.size(), 4u + 3u + 1u + 1u);
+    EXPECT_EQ(lines[3], "3");
+    EXPECT_EQ(lines[5].substr(0, 12), "1.000000000 ");
+    EXPECT_EQ(lines[7], "1");
+    EXPECT_EQ(lines[8].substr(lines[8].size() - 6), "0 1 2 ");
+}
+
+TEST_F(MeshWriter, MaterialNamesAndTwoSidedStateGiveAuxValueAndFlags)
+{
+    struct Case {
+        const char *material_name;  // null: a material without a name text
+        bool two_sided;
+        bool palette_has_material;
+        const char *surface_start;  // normal (0,0,1): the Z bit is always added
+    };
+    const Case cases[] = {
+        {"3,25,00", true, true, "0888 7 3 25 90 "},
+        {"3,25,80", false, true, "0888 7 3 25 10 "},
+        {"5,7", false, true, "0888 7 3 7 10 "},
+        {"5,7,41", true, true, "0888 7 3 7 d1 "},
+        {"steel", false, true, "0888 7 3 10 10 "},
+        {nullptr, false, true, "0888 7 3 10 10 "},
+        {nullptr, true, false, "0000 0 3 10 90 "},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *object = test_support::make_object(0, "named", nullptr);
+        test_support::add_vertex(object, 0, 0, 0);
+        test_support::add_vertex(object, 1, 0, 0);
+        test_support::add_vertex(object, 0, 1, 0);
+        const int index = c.palette_has_material
+                              ? lod_test::add_material(0x808080, 7.9f, 0, c.material_name)
+                              : 3;  // nothing in the palette there
+        HostSurface *surface = test_support::add_surface(object, {0, 1, 2}, {}, {}, index);
+        surface_set_twosided(surface, c.two_sided ? 1 : 0);
+        surface->normal_z = 1;
+        const std::string path = temp.path("named.lod");
+        ASSERT_EQ(lod_test::export_selected(object, path), 1);
+        const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
+        ASSERT_EQ(lines.size(), 9u);
+        EXPECT_EQ(lines[8].substr(0, std::string(c.surface_start).size()), c.surface_start)
+            << (c.material_name ? c.material_name : "(no name)");
+    }
+}
+
+TEST_F(MeshWriter, LevelSwitchDistanceFromTheDataString)
+{
+    struct Case {
+        const char *data;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"lodGate_2=42.5", "42.500000"},
+        {nullptr, "10000.000000"},
+        {"lodGate_2=abc", "10000.000000"},
+        {" lodGate_2=5", "10000.000000"},
+        {"LODGATE_2=5", "10000.000000"},
+        {"lodGate_2=5 and more text", "5.000000"},
+        {"lodGate_2=-0", "0.000000"},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *object = test_support::make_object(0, "far", nullptr);
+        test_support::add_vertex(object, 0, 0, 0);
+        object_set_userdata(object, c.data);
+        const std::string path = temp.path("far.lod");
+        ASSERT_EQ(lod_test::export_selected(object, path), 1);
+        // Vertices but no surface: five lines.
+        EXPECT_EQ(read_file(path), test_support::crlf(std::string("1 LODShape\n1\n") + c.line +
+                                                      "\n0\n0\n"))
+            << (c.data ? c.data : "(null)");
+    }
+}
+
+TEST_F(MeshWriter, ObjectWithoutVerticesGivesAnEmptyFile)
+{
+    HostObject *empty = test_support::make_object(0, "nothing", nullptr);
+    const std::string path = temp.path("nothing.lod");
+    test_support::write_file(path, "old contents");
+    test_support::StdoutCapture capture;
+    EXPECT_EQ(lod_test::export_selected(empty, path), 1);
+    EXPECT_EQ(capture.text(), "outputing nothing\n");
+    EXPECT_TRUE(test_support::file_exists(path));
+    EXPECT_EQ(read_file(path), "");
+}
+
+TEST_F(MeshWriter, UnnamedObjectIsAnnouncedAsNull)
+{
+    HostObject *object = test_support::make_object(0, nullptr, nullptr);
+    test_support::StdoutCapture capture;
+    EXPECT_EQ(lod_test::export_selected(object, temp.path("unnamed.lod")), 1);
+    EXPECT_EQ(capture.text(), "outputing (null)\n");
+}
+
+TEST_F(MeshWriter, WritesTheSelectedObjectNotThePassedOne)
+{
+    HostObject *triangle = lod_test::make_triangle("tri");
+    HostObject *other = lod_test::make_cube("cube");
+    standin::select_objects({triangle});
+    const std::string path = temp.path("selected.lod");
+    EXPECT_EQ(standin::run_exporter("LOD", path, other), 1);
+    EXPECT_EQ(read_file(path), read_file(test_support::test_data_path("lod_mesh/triangle.lod")));
+}
+
+TEST_F(MeshWriter, RefusalsLeaveTheFileAlone)
+{
+    struct Case {
+        const char *what;
+        int selected;       // objects selected
+        const char *path;   // null: a null path; "<missing dir>": a path that cannot open
+        const char *dialog; // "" for none
+    };
+    const Case cases[] = {
+        {"two selected, empty path", 2, "", "only one object may be selected for export"},
+        {"two selected", 2, "file", "only one object may be selected for export"},
+        {"none selected", 0, "file", "an object must be selected for export"},
+        {"null path", 1, nullptr, ""},
+        {"empty path", 1, "", ""},
+    };
+    const standin::Registration *exporter =
+        standin::find_registration(standin::RegistrationKind::exporter, "LOD");
+    ASSERT_NE(exporter, nullptr);
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *first = lod_test::make_triangle("first");
+        HostObject *second = lod_test::make_triangle("second");
+        std::vector<HostObject *> selection;
+        if (c.selected >= 1)
+            selection.push_back(first);
+        if (c.selected >= 2)
+            selection.push_back(second);
+        standin::select_objects(selection);
+        const std::string path = c.path && *c.path ? temp.path(c.path) : "";
+        if (!path.empty())
+            test_support::write_file(path, "untouched");
+        test_support::StdoutCapture capture;
+        const int result = exporter->exporter(c.path ? path.c_str() : nullptr, first);
+        EXPECT_EQ(capture.text(), "") << c.what;
+        EXPECT_EQ(result, 0) << c.what;
+        const std::vector<std::string> dialogs = standin::dialogs();
+        if (*c.dialog) {
+            ASSERT_EQ(dialogs.size(), 1u) << c.what;
+            EXPECT_EQ(dialogs[0], c.dialog) << c.what;
+        } else {
+            EXPECT_TRUE(dialogs.empty()) << c.what;
+        }
+        if (!path.empty()) {
+            EXPECT_EQ(read_file(path), "untouched") << c.what;
+        }
+    }
+}
+
+TEST_F(MeshWriter, NoSelectionCreatesNoFile)
+{
+    lod_test::make_triangle("tri");
+    standin::select_objects({});
+    const std::string path = temp.path("never.lod");
+    EXPECT_EQ(standin::run_exporter("LOD", path, nullptr), 0);
+    EXPECT_FALSE(test_support::file_exists(path));
+}
+
+TEST_F(MeshWriter, PathThatCannotBeOpenedIsNamedInTheDialog)
+{
+    HostObject *triangle = lod_test::make_triangle("tri");
+    const std::string path = temp.path("no such directory/tri.lod");
+    EXPECT_EQ(lod_test::export_selected(triangle, path), 0);
+    ASSERT_EQ(standin::dialogs().size(), 1u);
+    EXPECT_EQ(standin::dialogs()[0], "can't open file '" + path + "' for writing");
+}
+
+TEST_F(MeshWriter, WriteErrorIsReportedAndTheResultIsZero)
+{
+    if (!test_support::file_exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    HostObject *cube = lod_test::make_cube("cube");
+    EXPECT_EQ(lod_test::export_selected(cube, "/dev/full"), 0);
+    ASSERT_EQ(standin::dialogs().size(), 1u);
+    EXPECT_EQ(standin::dialogs()[0], "error writing file '/dev/full'");
+}
+
+// ---- The writer's tables ----
+
+// An object with vertex_count vertices and surface_count surfaces of
+// corners corners each, the corners running over the vertices in turn.
+HostObject *make_mesh(const char *name, int vertex_count, int surface_count, int corners)
+{
+    HostObject *object = test_support::make_object(0, name, nullptr);
+    for (int i = 0; i < vertex_count; ++i)
+        test_support::add_vertex(object, float(i), 0, 0);
+    int next = 0;
+    for (int s = 0; s < surface_count; ++s) {
+        HostSurface *surface = new_surface();
+        for (int c = 0; c < corners; ++c, next = (next + 1) % vertex_count)
+            surface_add_vertex(surface, host_object_get_vertex_at_index(object, next), 0, 0);
+        object_add_surface(object, surface);
+    }
+    return object;
+}
+
+TEST_F(MeshWriter, ObjectsBeyondTheTablesAreRefusedAndTheFileIsUntouched)
+{
+    struct Case {
+        int vertices, surfaces, corners;
+        const char *dialog;
+    };
+    const Case cases[] = {
+        {24001, 0, 0, "can't export 'big' as a LOD file: it has more vertices than 24000"},
+        {3, 4001, 3, "can't export 'big' as a LOD file: it has more surfaces than 4000"},
+        {21, 1, 21, "can't export 'big' as a LOD file: a surface has more corners than 20"},
+        {20, 626, 20,
+         "can't export 'big' as a LOD file: its surfaces have more corners in all than 12500"},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *object = make_mesh("big", c.vertices, c.surfaces, c.corners);
+        const std::string path = temp.path("big.lod");
+        test_support::write_file(path, "untouched");
+        test_support::StdoutCapture capture;
+        EXPECT_EQ(lod_test::export_selected(object, path), 0) << c.dialog;
+        EXPECT_EQ(capture.text(), "") << c.dialog;
+        EXPECT_EQ(standin::dialogs(), std::vector<std::string>{c.dialog});
+        EXPECT_EQ(read_file(path), "untouched") << c.dialog;
+    }
+}
+
+TEST_F(MeshWriter, ObjectsFillingTheTablesAreWritten)
+{
+    struct Case {
+        int vertices, surfaces, corners;
+    };
+    const Case cases[] = {{24000, 1, 3}, {3, 4000, 3}, {20, 625, 20}};
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *object = make_mesh("full", c.vertices, c.surfaces, c.corners);
+        const std::string path = temp.path("full.lod");
+        test_support::StdoutCapture capture;
+        EXPECT_EQ(lod_test::export_selected(object, path), 1);
+        capture.text();
+        EXPECT_TRUE(standin::dialogs().empty());
+        const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
+        const int corners = c.surfaces * c.corners;
+        ASSERT_EQ(lines.size(), size_t(4 + corners + 1 + c.surfaces));
+        EXPECT_EQ(lines[3], std::to_string(corners));
+        const std::string &last = lines.back();
+        EXPECT_EQ(last.substr(last.size() - std::to_string(corners - 1).size() - 1),
+                  std::to_string(corners - 1) + " ");
+    }
+}
+
+TEST_F(MeshWriter, CornerOfAnotherObjectsVertexIsRefused)
+{
+    HostObject *object = test_support::make_object(0, "stray", nullptr);
+    HostObject *other = test_support::make_object(0, "other", nullptr);
+    test_support::add_vertex(object, 0, 0, 0);
+    test_support::add_vertex(object, 1, 0, 0);
+    HostVertex *foreign = test_support::add_vertex(other, 0, 1, 0);
+    HostSurface *surface = new_surface();
+    surface_add_vertex(surface, host_object_get_vertex_at_index(object, 0), 0, 0);
+    surface_add_vertex(surface, host_object_get_vertex_at_index(object, 1), 0, 0);
+    surface_add_vertex(surface, foreign, 0, 0);
+    object_add_surface(object, surface);
+    const std::string path = temp.path("stray.lod");
+    test_support::write_file(path, "untouched");
+    EXPECT_EQ(lod_test::export_selected(object, path), 0);
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{
+                  "can't export 'stray' as a LOD file: a surface corner is not one of its vertices"});
+    EXPECT_EQ(read_file(path), "untouched");
+}
+
+}  // namespace
