@@ -85,6 +85,8 @@ struct Scene {
     std::unordered_set<HostMaterial *> materials;  // in the palette or not
     std::vector<HostMaterial *> palette;
     std::unordered_map<const HostMaterial *, int> palette_index;
+    // Head -> tail of every live list made by list_add_item.
+    std::unordered_map<HostList *, HostList *> loose_lists;
     std::vector<HostObject *> selection;
     std::vector<Message> messages;
     std::string status_line;

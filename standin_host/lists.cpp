@@ -13,12 +13,7 @@
 namespace standin {
 namespace {
 
-// Head -> tail of every live list made by list_add_item.
-std::unordered_map<HostList *, HostList *> &loose_lists()
-{
-    static std::unordered_map<HostList *, HostList *> lists;
-    return lists;
-}
+std::unordered_map<HostList *, HostList *> &loose_lists() { return scene().loose_lists; }
 
 void free_nodes(HostList *node)
 {

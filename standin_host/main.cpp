@@ -32,6 +32,8 @@ int usage()
 
 int main(int argc, char **argv)
 {
+    // Line-buffered like the interpreter's stdout, so the two keep their order.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     std::vector<std::string> plugin_paths;
     int next = 1;
     while (next < argc && std::strcmp(argv[next], "--plugin") == 0) {

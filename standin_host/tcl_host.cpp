@@ -408,6 +408,10 @@ Tcl_Interp *interp()
         // command, which is all the host's scripts use.
         Tcl_ResetResult(the_interp);
     }
+    // Line by line, so that what scripts print and what the deliverables
+    // print with printf come out in the order they were printed.
+    if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT))
+        Tcl_SetChannelOption(nullptr, out, "-buffering", "line");
     struct Command {
         const char *name;
         Tcl_ObjCmdProc *proc;

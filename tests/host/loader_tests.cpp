@@ -1,0 +1,213 @@
+// The loader and the shared plug-in frame, proven with a plug-in built only
+// for these tests, and the export table of every built deliverable.
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <set>
+
+#include "test_support.h"
+
+namespace {
+
+using standin::Registration;
+using standin::RegistrationKind;
+
+const char *const test_plugin = HOST_TEST_PLUGIN;
+
+int loaded_index(const std::string &path)
+{
+    for (size_t i = 0; i < standin::plugins().size(); ++i) {
+        if (standin::plugins()[i].path == path)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::vector<Registration> registrations_of(int plugin)
+{
+    std::vector<Registration> found;
+    for (const Registration &r : standin::registrations()) {
+        if (r.plugin == plugin)
+            found.push_back(r);
+    }
+    return found;
+}
+
+void load_or_fail(const std::string &path)
+{
+    std::string error;
+    ASSERT_TRUE(standin::load_plugin(path, error)) << error;
+}
+
+TEST(host_loader, KeepsTheRegistrationsInOrderTaggedWithTheirPlugin)
+{
+    ASSERT_NO_FATAL_FAILURE(load_or_fail(test_plugin));
+    const int index = loaded_index(test_plugin);
+    ASSERT_GE(index, 0);
+    const auto rows = registrations_of(index);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].kind, RegistrationKind::command);
+    EXPECT_EQ(rows[0].name, "test_plugin_command");
+    EXPECT_NE(rows[0].command, nullptr);
+    EXPECT_EQ(rows[1].kind, RegistrationKind::menu_item);
+    EXPECT_EQ(rows[1].name, "TestPlugin");
+    EXPECT_EQ(rows[1].description, "host test_plugin_command");
+    EXPECT_EQ(rows[1].text, "runs the test command");
+    const Registration *found =
+        standin::find_registration(RegistrationKind::menu_item, "TestPlugin");
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->plugin, index);
+
+    // Loading the same path again neither loads nor initialises it again.
+    const size_t count = standin::registrations().size();
+    ASSERT_NO_FATAL_FAILURE(load_or_fail(test_plugin));
+    EXPECT_EQ(standin::registrations().size(), count);
+    EXPECT_EQ(standin::plugins().size(), static_cast<size_t>(index) + 1);
+}
+
+TEST(host_loader, AnyHostVersionStillGivesTheRegistrationsAndZero)
+{
+    ASSERT_NO_FATAL_FAILURE(load_or_fail(test_plugin));
+    const standin::Plugin &plugin = standin::plugins()[loaded_index(test_plugin)];
+    const float versions[] = {4.0f, 0.0f, -1.0f, 1e30f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity()};
+    for (float version : versions) {
+        standin::set_version_number(version);
+        const size_t before = standin::registrations().size();
+        EXPECT_EQ(plugin.init(), 0) << "version " << version;
+        ASSERT_EQ(standin::registrations().size(), before + 2) << "version " << version;
+        EXPECT_EQ(standin::registrations()[before].kind, RegistrationKind::command);
+        EXPECT_EQ(standin::registrations()[before + 1].kind, RegistrationKind::menu_item);
+    }
+    standin::reset_scene();
+    EXPECT_EQ(host_get_version_number(), 4.0f);
+}
+
+TEST(host_loader, AboutTextIsOneConstantBeforeInitAfterItAndAfterExit)
+{
+    // A copy under another path is a module of its own, not yet initialised.
+    test_support::TempDir dir;
+    const std::string copy = dir.path("about_copy.so");
+    std::filesystem::copy_file(test_plugin, copy);
+    void *handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto about = reinterpret_cast<HostPluginAboutFunction>(dlsym(handle, "HostPluginAbout"));
+    ASSERT_NE(about, nullptr);
+    const char *before = about();
+    EXPECT_STREQ(before, "Test Plugin - Version 1.0");
+
+    ASSERT_NO_FATAL_FAILURE(load_or_fail(copy));
+    const standin::Plugin &plugin = standin::plugins()[loaded_index(copy)];
+    EXPECT_EQ(plugin.about(), before);
+    EXPECT_EQ(plugin.exit(), 0);
+    EXPECT_EQ(plugin.about(), before);
+    EXPECT_STREQ(plugin.about(), "Test Plugin - Version 1.0");
+    dlclose(handle);
+}
+
+TEST(host_loader, RefusesModulesThatAreNotDeliverables)
+{
+    test_support::TempDir dir;
+    const std::string not_a_library = dir.path("text.so");
+    test_support::write_file(not_a_library, "not a shared library\n");
+    struct Case {
+        std::string path;
+        const char *reason;
+    } const cases[] = {
+        {HOST_INCOMPLETE_PLUGIN, "HostPluginExit"},
+        {not_a_library, "cannot load"},
+        {dir.path("missing.so"), "cannot load"},
+    };
+    for (const Case &c : cases) {
+        const size_t plugins = standin::plugins().size();
+        const size_t registrations = standin::registrations().size();
+        std::string error;
+        EXPECT_FALSE(standin::load_plugin(c.path, error)) << c.path;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(standin::plugins().size(), plugins);
+        EXPECT_EQ(standin::registrations().size(), registrations) << "init must not run";
+        EXPECT_EQ(dlopen(c.path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+            << c.path << " stayed loaded";
+    }
+}
+
+// ---- Export tables ----
+
+// The names that a shared module defines in its dynamic symbol table.
+template <typename Ehdr, typename Shdr, typename Sym>
+bool read_dynamic_names(const std::string &bytes, std::set<std::string> &names,
+                        unsigned char (*binding_of)(unsigned char))
+{
+    if (bytes.size() < sizeof(Ehdr))
+        return false;
+    Ehdr header;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    const size_t table = header.e_shoff;
+    const size_t count = header.e_shnum;
+    if (header.e_shentsize != sizeof(Shdr) || table > bytes.size() ||
+        count > (bytes.size() - table) / sizeof(Shdr))
+        return false;
+    auto section = [&](size_t index) {
+        Shdr s;
+        std::memcpy(&s, bytes.data() + table + index * sizeof(Shdr), sizeof s);
+        return s;
+    };
+    bool found = false;
+    for (size_t i = 0; i < count; ++i) {
+        const Shdr symbols = section(i);
+        if (symbols.sh_type != SHT_DYNSYM)
+            continue;
+        if (symbols.sh_link >= count || symbols.sh_offset > bytes.size() ||
+            symbols.sh_size > bytes.size() - symbols.sh_offset)
+            return false;
+        const Shdr strings = section(symbols.sh_link);
+        if (strings.sh_offset > bytes.size() || strings.sh_size > bytes.size() - strings.sh_offset)
+            return false;
+        found = true;
+        for (size_t at = sizeof(Sym); at + sizeof(Sym) <= symbols.sh_size; at += sizeof(Sym)) {
+            Sym symbol;
+            std::memcpy(&symbol, bytes.data() + symbols.sh_offset + at, sizeof symbol);
+            const unsigned char binding = binding_of(symbol.st_info);
+            if (symbol.st_shndx == SHN_UNDEF || binding == STB_LOCAL)
+                continue;
+            if (symbol.st_name >= strings.sh_size)
+                return false;
+            const char *name = bytes.data() + strings.sh_offset + symbol.st_name;
+            names.insert(std::string(name, strnlen(name, strings.sh_size - symbol.st_name)));
+        }
+    }
+    return found;
+}
+
+unsigned char binding64(unsigned char info) { return ELF64_ST_BIND(info); }
+unsigned char binding32(unsigned char info) { return ELF32_ST_BIND(info); }
+
+bool dynamic_names(const std::string &path, std::set<std::string> &names)
+{
+    const std::string bytes = test_support::read_file(path);
+    if (bytes.size() < EI_NIDENT || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0)
+        return false;
+    if (bytes[EI_CLASS] == ELFCLASS64)
+        return read_dynamic_names<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(bytes, names, binding64);
+    return read_dynamic_names<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(bytes, names, binding32);
+}
+
+TEST(host_exports, EveryBuiltDeliverableDefinesExactlyTheThreeEntryPoints)
+{
+    const std::string plugin_dir =
+        std::filesystem::path(test_support::plugin_path("any")).parent_path().string();
+    std::vector<std::string> modules = standin::plugin_files_in(plugin_dir);
+    modules.push_back(test_plugin);
+    const std::set<std::string> expected = {"HostPluginInit", "HostPluginExit", "HostPluginAbout"};
+    for (const std::string &module : modules) {
+        std::set<std::string> names;
+        ASSERT_TRUE(dynamic_names(module, names)) << module << " has no readable .dynsym";
+        EXPECT_EQ(names, expected) << module;
+    }
+}
+
+}  // namespace
