@@ -35,6 +35,14 @@ HostObject *add_mesh(HostObject *parent, const char *name, const char *data)
     return mesh;
 }
 
+// A group only counts as one with a child: the walk leaves bare objects alone.
+HostObject *add_group_with_mesh(HostObject *parent, const char *name)
+{
+    HostObject *group = add_group(parent, name);
+    add_mesh(group, "Part000.lod", "lodGate_2=50");
+    return group;
+}
+
 void set_visible(HostObject *object, bool visible)
 {
     object_set_visible(object, visible ? 1 : 0);
@@ -282,7 +290,7 @@ TEST_F(LodGateTest, MissingSettingsFileChangesNothing)
 
 TEST_F(LodGateTest, SettingsFileOfAnEarlierRunIsReadWhenTheScriptLeavesNone)
 {
-    HostObject *group = add_group(host_get_world(), "TankDmg");
+    HostObject *group = add_group_with_mesh(host_get_world(), "TankDmg");
     test_support::write_file(settings_path(), "software 1 damaged 1 undamaged 1 props 1 distance 1");
     test_support::write_file(script_path(), "# leaves no settings file\n");
     set_visible(group, false);
@@ -328,7 +336,7 @@ TEST_F(LodGateTest, ReadsTheRecordUpToItsFirstMismatch)
         HostObject *world = host_get_world();
         std::vector<HostObject *> groups;
         for (const char *name : {"Cockpit_SW", "TankDmg", "propSoft", "Hull"})
-            groups.push_back(add_group(world, name));
+            groups.push_back(add_group_with_mesh(world, name));
         HostObject *lods = add_group(world, nullptr);
         std::vector<HostObject *> meshes;
         std::vector<bool> meshes_visible;
@@ -376,7 +384,7 @@ TEST_F(LodGateTest, MenuEntryRunsThePreviewWithTheExampleScript)
 {
     HostObject *world = host_get_world();
     HostObject *tank = add_group(world, "Tank");
-    HostObject *damaged = add_group(world, "TankDmg");
+    HostObject *damaged = add_group_with_mesh(world, "TankDmg");
     std::vector<HostObject *> meshes;
     for (const char *data : {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"})
         meshes.push_back(add_mesh(tank, "Tank.lod", data));
@@ -403,6 +411,27 @@ TEST_F(LodGateTest, MenuEntryRunsThePreviewWithTheExampleScript)
     EXPECT_EQ(test_support::read_file(settings_path()),
               "software 1 damaged 0 undamaged 1 props 0 distance 100\n");
     EXPECT_EQ(visibility_of(meshes), (std::vector<bool>{false, false, true}));
+}
+
+// ---- With imported meshes ----
+
+TEST_F(LodGateTest, SelectsAmongImportedLodMeshesByTheirKeys)
+{
+    test_support::ensure_plugin_loaded("mesh_reader");
+    std::vector<HostObject *> meshes;
+    for (const char *file : {"tank000.lod", "tank001.lod", "tank002.lod"}) {
+        std::vector<HostObject *> imported;
+        ASSERT_TRUE(standin::run_importer(
+            "LOD", test_support::test_data_path(std::string("lodgate_2/") + file), imported));
+        ASSERT_EQ(imported.size(), 1u);
+        meshes.push_back(imported[0]);
+    }
+    use_script_writing("software 1 damaged 1 undamaged 1 props 1 distance 20");
+
+    run_preview();
+
+    // Imported meshes hang under the world object, the group they are chosen in.
+    EXPECT_EQ(visibility_of(meshes), (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace
