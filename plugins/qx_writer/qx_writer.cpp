@@ -17,19 +17,25 @@ static Matrix4 qx_lod_matrix;
 static Matrix4 qx_lod_matrix_inverse;
 static HostPoint qx_lod_centre;
 
-/* Working buffers, used by one level of the walk at a time: a group uses
- * them only after its children are written. */
+/* Working storage, used by one level of the walk at a time (a group uses it
+ * only after its children are written), so that the stack holds no more per
+ * level of the tree than a GroupState. */
 static char qx_model_name[QX_NAME_SIZE];
 static char qx_data_text[QX_TEXT_SIZE];
 static char qx_lod_path[QX_LOD_PATH_SIZE];
 static Matrix4 qx_url_matrix;
 static Matrix4 qx_group_inverse;
+static char qx_number[NUMBER_TEXT_G10_SIZE];
+static HostMatrix3 qx_rotation;
+static HostPoint qx_offset;
 
 typedef struct ObjectContents {
     int vertex_count;
     int child_count;
     HostList *children;
 } ObjectContents;
+
+static ObjectContents qx_contents;
 
 /* What a group keeps while its children are written. */
 typedef struct GroupState {
@@ -40,29 +46,28 @@ typedef struct GroupState {
     Matrix4 matrix; /* of the last mesh child that took a slot */
 } GroupState;
 
-static void get_contents(HostObject *object, ObjectContents *contents)
+/* Fills qx_contents; the caller takes what it needs before the next call. */
+static void read_contents(HostObject *object)
 {
-    int unused_count = 0;
-    HostList *vertices = NULL, *surfaces = NULL;
-    contents->vertex_count = 0;
-    contents->child_count = 0;
-    contents->children = NULL;
-    host_object_get_contents(object, &contents->vertex_count, &unused_count,
-                             &contents->child_count, &vertices, &surfaces, &contents->children);
+    static int unused_count;
+    static HostList *vertices, *surfaces;
+    qx_contents.vertex_count = 0;
+    qx_contents.child_count = 0;
+    qx_contents.children = NULL;
+    host_object_get_contents(object, &qx_contents.vertex_count, &unused_count,
+                             &qx_contents.child_count, &vertices, &surfaces, &qx_contents.children);
 }
 
 int object_has_vertices(HostObject *object)
 {
-    ObjectContents contents;
-    get_contents(object, &contents);
-    return contents.vertex_count != 0;
+    read_contents(object);
+    return qx_contents.vertex_count != 0;
 }
 
 int object_has_children(HostObject *object)
 {
-    ObjectContents contents;
-    get_contents(object, &contents);
-    return contents.child_count != 0;
+    read_contents(object);
+    return qx_contents.child_count != 0;
 }
 
 static const char *name_for_message(HostObject *object)
@@ -90,9 +95,8 @@ static void write_matrix_block(FILE *file, const float *m)
     fputs("[Matrix]\r\n", file);
     for (int column = 0; column < 4; column++) {
         for (int row = 0; row < 4; row++) {
-            char number[NUMBER_TEXT_G10_SIZE];
-            number_text_g10(number, (double)m[4 * row + column]);
-            fputs(number, file);
+            number_text_g10(qx_number, (double)m[4 * row + column]);
+            fputs(qx_number, file);
             fputs(row < 3 ? " " : "\r\n", file);
         }
     }
@@ -294,9 +298,11 @@ static void write_empty_object(FILE *file, HostObject *object)
 /* The upper-left 3x3 of m, column after column. */
 static void rotate_object(HostObject *object, const float *m)
 {
-    HostMatrix3 rotation = {{m[0], m[4], m[8], m[1], m[5], m[9], m[2], m[6], m[10]}};
-    HostPoint origin = {0.0f, 0.0f, 0.0f};
-    object_rotate_matrix(object, &rotation, &origin);
+    static const int columns[9] = {0, 4, 8, 1, 5, 9, 2, 6, 10};
+    for (int i = 0; i < 9; i++)
+        qx_rotation.m[i] = m[columns[i]];
+    qx_offset.x = qx_offset.y = qx_offset.z = 0.0f;
+    object_rotate_matrix(object, &qx_rotation, &qx_offset);
 }
 
 /* The mesh goes to its file centred and turned back into the frame of its
@@ -307,8 +313,10 @@ static int write_mesh_object(FILE *file, HostObject *object)
     const int level = level_number_of(host_object_get_name(object));
     fprintf(file, "[LOD:%d] ; %s%.3d.lod\r\n", level, qx_base_path, level);
 
-    HostPoint offset = {-qx_lod_centre.x, -qx_lod_centre.y, -qx_lod_centre.z};
-    translate_object(object, &offset);
+    qx_offset.x = -qx_lod_centre.x;
+    qx_offset.y = -qx_lod_centre.y;
+    qx_offset.z = -qx_lod_centre.z;
+    translate_object(object, &qx_offset);
     read_url_matrix(host_object_get_url(object), qx_lod_matrix);
     qx_lod_matrix[3] = qx_lod_centre.x;
     qx_lod_matrix[7] = qx_lod_centre.y;
@@ -328,8 +336,8 @@ static int write_mesh_object(FILE *file, HostObject *object)
 
     rotate_object(object, qx_lod_matrix);
     object_calc_normals_force(object);
-    HostPoint back = qx_lod_centre;
-    translate_object(object, &back);
+    qx_offset = qx_lod_centre;
+    translate_object(object, &qx_offset);
     return level;
 }
 
@@ -354,17 +362,17 @@ int write_lod_file(const char *path, HostObject *object)
 
 int qx_write_object(FILE *file, HostObject *object)
 {
-    ObjectContents contents;
-    get_contents(object, &contents);
+    read_contents(object);
+    HostList *const children = qx_contents.children;
     if (object == host_get_world()) {
-        for (HostList *node = contents.children; node != NULL; node = node->next)
+        for (HostList *node = children; node != NULL; node = node->next)
             qx_write_object(file, (HostObject *)node->item);
         return QX_NOT_A_MESH;
     }
-    if (contents.vertex_count != 0)
+    if (qx_contents.vertex_count != 0)
         return write_mesh_object(file, object);
-    if (contents.child_count != 0)
-        write_group(file, object, contents.children);
+    if (qx_contents.child_count != 0)
+        write_group(file, object, children);
     else
         write_empty_object(file, object);
     return QX_NOT_A_MESH;

@@ -626,6 +626,7 @@ TEST_F(QxWriterTest, ThousandLevelTreeExportsOnASmallStack)
     ASSERT_EQ(deep.result, 1);
     const size_t per_level = (deep_used - shallow_used) / (deep_depth - shallow_depth);
     EXPECT_LT(per_level, 512u) << "stack bytes per level of the tree";
+    RecordProperty("stack_bytes_per_level", static_cast<int>(per_level));
 
     const std::vector<std::string> tags = tags_of(read_file(deep.path));
     // [LOD:1] and [Matrix] of the bottom group, a parts block above it per level
