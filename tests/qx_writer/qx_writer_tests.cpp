@@ -213,6 +213,21 @@ TEST_F(QxWriterTest, MeshObjectPassedDirectlyWritesItsLodLineAndFile)
     EXPECT_TRUE(file_exists(base() + "345.lod"));
 }
 
+// The mesh files are named after the path cut at its first '.', also when
+// that '.' stands in a directory name.
+TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
+{
+    HostObject *group = make_object(1, "[0]tank", host_get_world());
+    make_mesh("tank001.lod", group);
+    test_support::WorkingDirectory here(temp_.dir());
+    std::filesystem::create_directory("my.models");
+
+    ASSERT_EQ(run_export("my.models/tank.qx", host_get_world()), 1);
+    const std::string text = read_file("my.models/tank.qx");
+    EXPECT_EQ(lines_of(text).at(0), "[LOD:1] ; my001.lod");
+    EXPECT_TRUE(file_exists("my001.lod"));
+}
+
 // Which matrix a group writes, and where its data text stands.
 TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
 {
