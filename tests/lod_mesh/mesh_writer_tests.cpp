@@ -1,3 +1,4 @@
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -138,7 +139,10 @@ TEST_F(MeshWriter, LevelSwitchDistanceFromTheDataString)
         {"lodGate_2=5 and more text", "5.000000"},
         {"lodGate_2=-0", "0.000000"},
     };
-    for (const Case &c : cases) {
+    const std::string long_data = "lodGate_2=12" + std::string(3000, ' ') + "and text";
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({long_data.c_str(), "12.000000"});  // longer than any working copy
+    for (const Case &c : all) {
         standin::reset_scene();
         HostObject *object = test_support::make_object(0, "far", nullptr);
         test_support::add_vertex(object, 0, 0, 0);
@@ -327,25 +331,42 @@ TEST_F(MeshWriter, ObjectsFillingTheTablesAreWritten)
     }
 }
 
-TEST_F(MeshWriter, CornerOfAnotherObjectsVertexIsRefused)
+TEST_F(MeshWriter, SurfacesTheHostShouldNeverHoldAreRefused)
 {
-    HostObject *object = test_support::make_object(0, "stray", nullptr);
-    HostObject *other = test_support::make_object(0, "other", nullptr);
-    test_support::add_vertex(object, 0, 0, 0);
-    test_support::add_vertex(object, 1, 0, 0);
-    HostVertex *foreign = test_support::add_vertex(other, 0, 1, 0);
-    HostSurface *surface = new_surface();
-    surface_add_vertex(surface, host_object_get_vertex_at_index(object, 0), 0, 0);
-    surface_add_vertex(surface, host_object_get_vertex_at_index(object, 1), 0, 0);
-    surface_add_vertex(surface, foreign, 0, 0);
-    object_add_surface(object, surface);
-    const std::string path = temp.path("stray.lod");
-    test_support::write_file(path, "untouched");
-    EXPECT_EQ(lod_test::export_selected(object, path), 0);
-    EXPECT_EQ(standin::dialogs(),
-              std::vector<std::string>{
-                  "can't export 'stray' as a LOD file: a surface corner is not one of its vertices"});
-    EXPECT_EQ(read_file(path), "untouched");
+    struct Case {
+        bool foreign_corner;     // a corner on another object's vertex
+        int extra_corner_count;  // corner count above the corner list's length
+        const char *dialog;
+    };
+    const Case cases[] = {
+        {true, 0, "can't export 'stray' as a LOD file: a surface corner is not one of its vertices"},
+        {false, 2,
+         "can't export 'stray' as a LOD file: a surface has fewer corners than its corner count"},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *object = test_support::make_object(0, "stray", nullptr);
+        HostObject *other = test_support::make_object(0, "other", nullptr);
+        test_support::add_vertex(object, 0, 0, 0);
+        test_support::add_vertex(object, 1, 0, 0);
+        test_support::add_vertex(object, 0, 1, 0);
+        HostVertex *foreign = test_support::add_vertex(other, 0, 1, 0);
+        HostSurface *surface = new_surface();
+        surface_add_vertex(surface, host_object_get_vertex_at_index(object, 0), 0, 0);
+        surface_add_vertex(surface, host_object_get_vertex_at_index(object, 1), 0, 0);
+        surface_add_vertex(surface,
+                           c.foreign_corner ? foreign : host_object_get_vertex_at_index(object, 2),
+                           0, 0);
+        surface->corner_count = static_cast<unsigned short>(surface->corner_count +
+                                                            c.extra_corner_count);
+        object_add_surface(object, surface);
+        const std::string path = temp.path("stray.lod");
+        test_support::write_file(path, "untouched");
+        EXPECT_EQ(lod_test::export_selected(object, path), 0) << c.dialog;
+        EXPECT_EQ(standin::dialogs(), std::vector<std::string>{c.dialog});
+        EXPECT_EQ(read_file(path), "untouched") << c.dialog;
+        surface->corner_count = 3;  // as the host made it, for the host to free
+    }
 }
 
 }  // namespace
