@@ -413,25 +413,42 @@ TEST_F(LodGateTest, MenuEntryRunsThePreviewWithTheExampleScript)
     EXPECT_EQ(visibility_of(meshes), (std::vector<bool>{false, false, true}));
 }
 
-// ---- With imported meshes ----
+// ---- An imported scene, as a user previews it ----
 
-TEST_F(LodGateTest, SelectsAmongImportedLodMeshesByTheirKeys)
+TEST_F(LodGateTest, PreviewsAnImportedQxSceneThroughTheMenu)
 {
-    test_support::ensure_plugin_loaded("mesh_reader");
-    std::vector<HostObject *> meshes;
-    for (const char *file : {"tank000.lod", "tank001.lod", "tank002.lod"}) {
-        std::vector<HostObject *> imported;
-        ASSERT_TRUE(standin::run_importer(
-            "LOD", test_support::test_data_path(std::string("lodgate_2/") + file), imported));
-        ASSERT_EQ(imported.size(), 1u);
-        meshes.push_back(imported[0]);
+    test_support::ensure_plugin_loaded("qx_reader");
+    // Two models, "tank" and "tankDmg", each with the meshes tank000.lod to
+    // tank002.lod at switch distances 0, 50 and 200.
+    for (const char *file : {"tank.qx", "tank000.lod", "tank001.lod", "tank002.lod"}) {
+        const std::string data = test_support::test_data_path(std::string("lodgate_2/") + file);
+        test_support::write_file(temp_.path(file), test_support::read_file(data));
     }
-    use_script_writing("software 1 damaged 1 undamaged 1 props 1 distance 20");
+    use_example_script();
+    test_support::WorkingDirectory in_temp(temp_.dir());
+    std::string result;
+    std::vector<HostObject *> imported;
+    ASSERT_TRUE(standin::run_importer("QX", "tank.qx", imported));
+    ASSERT_TRUE(standin::tcl_eval("set lodgate_distance 20", result)) << result;
 
-    run_preview();
+    const bool ran = standin::run_menu_item("LodGate_2", result);
+    std::string ignored;
+    standin::tcl_eval("unset -nocomplain lodgate_distance", ignored);
+    ASSERT_TRUE(ran) << result;
 
-    // Imported meshes hang under the world object, the group they are chosen in.
-    EXPECT_EQ(visibility_of(meshes), (std::vector<bool>{false, true, false}));
+    std::vector<HostObject *> models;
+    for (HostObject *object : imported) {
+        if (!standin::object_children(object).empty())
+            models.push_back(object);
+    }
+    ASSERT_EQ(models.size(), 2u);
+    EXPECT_STREQ(host_object_get_name(models[0]), "[0]tank");
+    EXPECT_TRUE(standin::object_visible(models[0]));
+    EXPECT_STREQ(host_object_get_name(models[1]), "[1]tankDmg");
+    EXPECT_FALSE(standin::object_visible(models[1]));
+    for (HostObject *model : models)
+        EXPECT_EQ(visibility_of(standin::object_children(model)),
+                  (std::vector<bool>{false, true, false}));
 }
 
 }  // namespace
