@@ -29,7 +29,8 @@ HostObject *qx_lod_read_shape(FILE *stream)
     int vertex_count = 0;
     if (!lod_read_tables(stream, qx_lod_vertices, QX_LOD_MAX_VERTICES, &vertex_count,
                          qx_lod_surfaces, QX_LOD_MAX_SURFACES, &lod_surface_count)) {
-        printf("error: LOD file unreadable or beyond %d vertices, %d surfaces\r\n",
+        printf("error: LOD file refused: an item that does not convert, a negative count, "
+               "more than %d vertices or %d surfaces, or corners past the vertices\r\n",
                QX_LOD_MAX_VERTICES, QX_LOD_MAX_SURFACES);
         return nullptr;
     }

@@ -129,7 +129,9 @@ TEST_F(QxReaderTest, LodFilesBeyondTheLoadingLimitsFailOnlyTheirSlot)
     const std::string vertex = "0 0 0 0 0 0 0 0";
     const std::string surface = "0888 0 3 10 90 0 0 1 0 1 2";
     const std::vector<std::string> three(3, vertex);
-    const char *const too_many = "error: LOD file unreadable or beyond 12000 vertices, 4000 surfaces\r\n";
+    const char *const too_many =
+        "error: LOD file refused: an item that does not convert, a negative count, more than "
+        "12000 vertices or 4000 surfaces, or corners past the vertices\r\n";
     const struct {
         const char *label;
         std::string file;
