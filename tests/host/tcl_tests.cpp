@@ -193,6 +193,20 @@ TEST_F(host_tcl, PluginsCommandListsAboutTextsAndRegistrations)
               "{menu_item TestPlugin {host test_plugin_command} {runs the test command}}}");
 }
 
+TEST(host_support, NestedStdoutCapturesKeepTheirOwnText)
+{
+    test_support::StdoutCapture outer;
+    std::printf("outer one\n");
+    {
+        test_support::StdoutCapture inner;
+        std::printf("inner\n");
+        EXPECT_EQ(inner.text(), "inner\n");
+        EXPECT_EQ(inner.text(), "inner\n");
+    }
+    std::printf("outer two\n");
+    EXPECT_EQ(outer.text(), "outer one\nouter two\n");
+}
+
 // Runs the executable; returns its exit status and what it printed.
 int run_executable(const std::string &arguments, std::string &output)
 {

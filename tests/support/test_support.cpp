@@ -109,25 +109,32 @@ WorkingDirectory::~WorkingDirectory()
 
 namespace {
 
-// The one live capture's saved descriptor and file.
+// Live captures, innermost last: each saves the descriptor that the one
+// before it (or the process) had on standard output.
 struct Capture {
     int saved_fd = -1;
     std::FILE *file = nullptr;
 };
-Capture capture;
+std::vector<Capture> captures;
 
 }  // namespace
 
 StdoutCapture::StdoutCapture()
 {
     std::fflush(stdout);
+    Capture capture;
     capture.file = std::tmpfile();
-    capture.saved_fd = dup(STDOUT_FILENO);
-    if (!capture.file || capture.saved_fd < 0 ||
-        dup2(fileno(capture.file), STDOUT_FILENO) < 0) {
+    capture.saved_fd = capture.file ? dup(STDOUT_FILENO) : -1;
+    if (capture.saved_fd < 0 || dup2(fileno(capture.file), STDOUT_FILENO) < 0) {
+        if (capture.saved_fd >= 0)
+            close(capture.saved_fd);
+        if (capture.file)
+            std::fclose(capture.file);
         ADD_FAILURE() << "cannot capture standard output";
         active_ = false;
+        return;
     }
+    captures.push_back(capture);
 }
 
 StdoutCapture::~StdoutCapture()
@@ -141,16 +148,16 @@ std::string StdoutCapture::text()
         return text_;
     active_ = false;
     std::fflush(stdout);
+    const Capture capture = captures.back();  // captures end innermost first
+    captures.pop_back();
     dup2(capture.saved_fd, STDOUT_FILENO);
     close(capture.saved_fd);
-    capture.saved_fd = -1;
     std::rewind(capture.file);
     char buffer[4096];
     size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, capture.file)) > 0)
         text_.append(buffer, got);
     std::fclose(capture.file);
-    capture.file = nullptr;
     return text_;
 }
 
