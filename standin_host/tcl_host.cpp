@@ -401,6 +401,7 @@ Tcl_Interp *interp()
 {
     if (the_interp)
         return the_interp;
+    (void)scene();  // the scene's owner ends the interpreter at exit
     Tcl_FindExecutable(nullptr);
     the_interp = Tcl_CreateInterp();
     if (Tcl_Init(the_interp) != TCL_OK) {
