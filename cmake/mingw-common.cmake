@@ -1,0 +1,22 @@
+# Shared by the mingw-w64 toolchain files; VELTARO_MINGW_TRIPLE names the target.
+# The POSIX thread model: its libstdc++ has std::mutex, which GoogleTest needs.
+set(CMAKE_C_COMPILER ${VELTARO_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${VELTARO_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${VELTARO_MINGW_TRIPLE}-windres)
+set(CMAKE_AR ${VELTARO_MINGW_TRIPLE}-ar CACHE FILEPATH "")
+set(CMAKE_RANLIB ${VELTARO_MINGW_TRIPLE}-ranlib CACHE FILEPATH "")
+set(CMAKE_DLLTOOL ${VELTARO_MINGW_TRIPLE}-dlltool CACHE FILEPATH "")
+set(CMAKE_OBJDUMP ${VELTARO_MINGW_TRIPLE}-objdump CACHE FILEPATH "")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${VELTARO_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The C and C++ runtimes (libgcc, libstdc++, winpthread) go into each binary,
+# so a DLL needs only Windows' own DLLs and the host executable.
+set(VELTARO_STATIC_RUNTIME "-static-libgcc -static-libstdc++ -static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "${VELTARO_STATIC_RUNTIME}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${VELTARO_STATIC_RUNTIME}")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${VELTARO_STATIC_RUNTIME}")

@@ -1,0 +1,104 @@
+# The Windows form of the deliverables: DLLs that import the host functions by
+# name from the host executable, as the modeller's plug-ins do.
+
+if(NOT CMAKE_DLLTOOL)
+  find_program(CMAKE_DLLTOOL NAMES dlltool REQUIRED)
+endif()
+if(NOT CMAKE_OBJDUMP)
+  find_program(CMAKE_OBJDUMP NAMES objdump REQUIRED)
+endif()
+
+# Import library of the host functions, made from our own module-definition
+# file. It names standin_host.exe as the module that exports them, so a DLL
+# linked against it resolves them, when loaded, from a running standin_host.exe
+# and never links any host code itself.
+set(VELTARO_HOST_DEF ${PROJECT_SOURCE_DIR}/host_interface/standin_host.def)
+set(VELTARO_HOST_IMPORT_LIB ${CMAKE_BINARY_DIR}/host_interface/libstandin_host_imports.a)
+add_custom_command(
+  OUTPUT ${VELTARO_HOST_IMPORT_LIB}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host_interface
+  COMMAND ${CMAKE_DLLTOOL} --input-def ${VELTARO_HOST_DEF} --output-lib ${VELTARO_HOST_IMPORT_LIB}
+  DEPENDS ${VELTARO_HOST_DEF}
+  COMMENT "Import library of the host functions (standin_host.exe)"
+  VERBATIM)
+add_custom_target(standin_host_import_library DEPENDS ${VELTARO_HOST_IMPORT_LIB})
+# What a plug-in module links on Windows to import the host functions.
+add_library(standin_host_imports INTERFACE)
+target_link_libraries(standin_host_imports INTERFACE ${VELTARO_HOST_IMPORT_LIB})
+add_dependencies(standin_host_imports standin_host_import_library)
+
+# A deliverable as a DLL in <build>/plugins (add_veltaro_plugin on Windows).
+function(veltaro_add_windows_plugin name)
+  add_library(${name} SHARED ${ARGN} ${PROJECT_SOURCE_DIR}/plugins/frame/plugin_frame.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/plugins/frame)
+  target_link_libraries(${name} PRIVATE host_interface)
+  # The import library goes last on the link line, after the static libraries
+  # that the deliverable's own CMakeLists links once this returns, whose
+  # objects import host functions too.
+  # (A deferred call reads variables when it runs, so they are put in now.)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER CALL target_link_libraries [[${name}]] PRIVATE standin_host_imports)")
+  # Only the three exports carry dllexport (host.h), so the linker exports
+  # them alone, undecorated; the DLL's own import library stays out of
+  # the plugins folder.
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    SUFFIX ".dll"
+    RUNTIME_OUTPUT_DIRECTORY ${VELTARO_PLUGIN_DIR}
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugin_import_libraries)
+  set_property(GLOBAL APPEND PROPERTY VELTARO_PLUGINS ${name})
+endfunction()
+
+# Code built for the deliverables (the shared LOD mesh library, which some
+# test executables link) calls the host functions through import pointers,
+# __imp_<name>. In a test executable those functions are the executable's own,
+# and GNU ld makes no import pointer for a function defined in the same
+# module, so the stand-in host compiles in one for each host function of the
+# module-definition file.
+file(STRINGS ${VELTARO_HOST_DEF} def_lines)
+set(pointers "")
+set(listing FALSE)
+foreach(line IN LISTS def_lines)
+  string(STRIP "${line}" line)
+  if(line STREQUAL "" OR line MATCHES "^;")
+    continue()
+  elseif(line MATCHES "^EXPORTS")
+    set(listing TRUE)
+  elseif(listing)
+    string(APPEND pointers "HOST_IMPORT_POINTER(${line})\n")
+  endif()
+endforeach()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELTARO_HOST_DEF})
+set(VELTARO_HOST_IMPORT_POINTERS ${CMAKE_BINARY_DIR}/host_interface/host_import_pointers.cpp)
+file(CONFIGURE OUTPUT ${VELTARO_HOST_IMPORT_POINTERS} CONTENT
+"// Made by cmake/windows.cmake from host_interface/standin_host.def.
+#include \"host.h\"
+
+#define HOST_TEXT(x) HOST_TEXT_OF(x)
+#define HOST_TEXT_OF(x) #x
+#define HOST_IMPORT_POINTER(name) \\
+    extern \"C\" void *const host_import_pointer_##name \\
+        __asm__(\"__imp_\" HOST_TEXT(__USER_LABEL_PREFIX__) #name); \\
+    void *const host_import_pointer_##name = reinterpret_cast<void *>(&name);
+
+${pointers}" @ONLY)
+
+# A test that reads each DLL's export and import tables: exactly the three
+# plug-in exports, and nothing imported from the host executable that is not a
+# host function.
+function(veltaro_add_dll_exports_test)
+  get_property(deliverables GLOBAL PROPERTY VELTARO_PLUGINS)
+  if(NOT deliverables)
+    return()
+  endif()
+  set(dlls)
+  foreach(deliverable IN LISTS deliverables)
+    list(APPEND dlls $<TARGET_FILE:${deliverable}>)
+  endforeach()
+  add_test(NAME dll_exports
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-dll-exports
+      --objdump ${CMAKE_OBJDUMP} --def ${VELTARO_HOST_DEF}
+      --header ${PROJECT_SOURCE_DIR}/host_interface/host.h ${dlls})
+  add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows/dll_exports
+                   ${CMAKE_BINARY_DIR}/tests/windows/dll_exports)
+endfunction()

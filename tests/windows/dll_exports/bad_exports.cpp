@@ -1,0 +1,24 @@
+// A plug-in whose export table is wrong in the two ways a DLL goes wrong in
+// practice: an extra exported helper, and (on 32-bit) a stdcall entry point
+// whose exported name is decorated as HostPluginExit@0.
+#include "host.h"
+
+extern "C" __declspec(dllexport) int plugin_helper(void)
+{
+    return 1;
+}
+
+extern "C" __declspec(dllexport) int HostPluginInit(void)
+{
+    return 0;
+}
+
+extern "C" __declspec(dllexport) int __stdcall HostPluginExit(void)
+{
+    return 0;
+}
+
+extern "C" __declspec(dllexport) const char *HostPluginAbout(void)
+{
+    return "bad exports";
+}
