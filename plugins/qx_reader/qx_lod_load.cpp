@@ -63,6 +63,8 @@ HostObject *qx_load_lod_file(int level_number)
     int length = snprintf(file_name, sizeof file_name, "%s%.3d.lod", qx_base_path, level_number);
     if (length < 0 || (size_t)length >= sizeof file_name) {
         printf("error: LOD file name longer than %d characters\r\n", QX_LOD_FILE_NAME_SIZE - 1);
+        windows_message_dialog("QX import failed");
+        display_message("import failed");
         return nullptr;
     }
     const char *slash = strrchr(file_name, '/');

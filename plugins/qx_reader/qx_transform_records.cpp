@@ -86,7 +86,8 @@ static int read_dof_name(FILE *stream, char *name, size_t size)
             continue;
         }
         if (length + 1 >= size) {
-            printf("error: DOF name text longer than %d characters\r\n", (int)size - 1);
+            /* A name text that fills its buffer has no '#' in reach. */
+            printf("error: <cr> expected");
             return 0;
         }
         name[length++] = (char)byte;

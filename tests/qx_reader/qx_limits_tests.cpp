@@ -63,8 +63,10 @@ TEST_F(QxReaderTest, FilesBeyondATableOrBufferFailTheImportSayingWhichLimit)
         {"comment without '#'", "[Comment]\nno end", "error: comment text without '#'\r\n"},
         {"comment too long once balanced", comment(std::string(5000, '(')),
          "error: text longer than 8191 characters with its parentheses balanced\r\n"},
-        {"DOF name of 8192", kDof + std::string(8192, 'n') + "#\n",
-         "error: DOF name text longer than 8191 characters\r\n"},
+        // A DOF of type 3 makes no line, so its name can reach the limit alone.
+        {"DOF name of 8191", "[DOF]\n3\n0 0 0 ; origin\n0 1 0 ; axis\n0 1 ; min max\n" +
+                                 std::string(8191, 'n') + "#\n",
+         ""},
         {"DOF line in front of a long text", comment(std::string(8000, 'c')) + kDof +
                                                 std::string(200, 'n') + "#\n",
          "error: comment text for one model longer than 8191 characters\r\n"},
@@ -116,6 +118,8 @@ TEST_F(QxReaderTest, BasePathBeyondItsBufferFailsAndLodNamesThatDoNotFitSkipTheS
     EXPECT_EQ(capture.text(), "error: LOD file name longer than 255 characters\r\n");
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(tree_names(root), "[0]m");
+    EXPECT_EQ(standin::dialogs(), std::vector<std::string>{"QX import failed"});
+    EXPECT_EQ(standin::status_line(), "import failed");
 
     standin::reset_scene();
     test_support::StdoutCapture second;

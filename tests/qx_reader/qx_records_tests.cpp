@@ -280,6 +280,8 @@ TEST_F(QxReaderTest, MalformedDofFailsTheImportWithoutEndingTheHost)
         {"CR without LF", "(x)#\rx\n", "error: <lf> expected"},
         {"end of file before '#'", "(x)", "error: <cr> expected"},
         {"end of file right after '#'", "(x)#", "error: <cr> expected"},
+        {"name text reaching 8192 characters", std::string(8192, 'n') + "#\r\n",
+         "error: <cr> expected"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
