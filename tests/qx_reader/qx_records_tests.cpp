@@ -158,6 +158,47 @@ TEST_F(QxReaderTest, SlotLinesGiveTheirLeadingNumberWhateverFollows)
     HostObject *root = import(path);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(tree_names(root), "[0]m{tank003.lod tank003.lod tank003.lod}");
+
+    // A slot line without a number keeps what the entry held, here from the
+    // import before.
+    const std::string again = write_qx("tank.again.qx", "[Model]\nn\nnone\n-1\n-1\n-1\n-1\n-1\n");
+    root = import(again);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(tree_names(root), "[0]n{tank003.lod}");
+}
+
+// Lines end at CR only: a bare LF is part of the line, and the byte after a
+// CR is taken as its LF whatever it is.
+TEST_F(QxReaderTest, LinesRunToTheirCrAndTheByteAfterItIsTakenAsLf)
+{
+    const struct {
+        const char *label;
+        std::string bytes;  // raw, after the header
+        const char *tree;
+        const char *printed;
+    } cases[] = {
+        {"bare LF inside a name", "[FileReference]\r\na\nb\r\n", "[0]a\nb", ""},
+        {"bare LF joins the tag line to the next", "[FileReference]\nfirst\r\nsecond\r\n",
+         "[0]second", ""},
+        {"CR followed by another byte", "[FileReference]\rXname\r\n", "[0]name",
+         "error: expecting <lf>\r\n"},
+        {"last line ends in CR alone", "[FileReference]\r\nname\r", "[0]name",
+         "error: expecting <lf>\r\n"},
+        {"skipped slot line ends in CR alone",
+         "[Model]\r\nm\r\n-1 ; x\rX-1\r\n-1\r\n-1\r\n-1\r\n-1\r\n[FileReference]\r\nr\r\n",
+         "[0]m [1]r", "error: expecting <lf>\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        standin::reset_scene();
+        const std::string path = temp_.path("lines.qx");
+        test_support::write_file(path, test_support::crlf(kHeader) + c.bytes);
+        test_support::StdoutCapture capture;
+        HostObject *root = import(path);
+        EXPECT_EQ(capture.text(), c.printed);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(tree_names(root), c.tree);
+    }
 }
 
 struct HeaderCase {
