@@ -111,11 +111,12 @@ void set_lod_visibility(HostObject *object, int software, int damaged, int undam
 {
     LodGateSettings settings = {software, damaged, undamaged, props, distance};
     ObjectContents contents = object_contents(object);
-    const char *name = host_object_get_name(object);
+    const char *name;
     float best;
     HostList *node;
 
     object_set_visible(object, 1);
+    name = host_object_get_name(object);
     if (name != 0 && category_switch(name_category(name), &settings) == 0)
         object_set_visible(object, 0);
     if (!is_group(&contents))

@@ -51,7 +51,7 @@ static HostObject *import_lod_file(const char *path)
     const char *last_slash = strrchr(path, '/');
     const char *name = last_slash != NULL ? last_slash + 1 : path;
 
-    FILE *stream = fopen(path, "rb");
+    FILE *stream = fopen(path, "r");
     if (stream == NULL) {
         windows_message_dialog("can't open file '%s' for reading", path);
         return NULL;
