@@ -85,20 +85,29 @@ ${pointers}" @ONLY)
 
 # A test that reads each DLL's export and import tables: exactly the three
 # plug-in exports, and nothing imported from the host executable that is not a
-# host function.
+# host function. It also checks that every host executable (the stand-in host
+# and each test executable) is a standin_host.exe exporting every host
+# function, and that the module-definition file lists exactly those of host.h.
 function(veltaro_add_dll_exports_test)
   get_property(deliverables GLOBAL PROPERTY VELTARO_PLUGINS)
   if(NOT deliverables)
     return()
   endif()
-  set(dlls)
+  set(arguments)
+  get_property(hosts GLOBAL PROPERTY VELTARO_WINDOWS_HOSTS)
+  if(TARGET standin_host)
+    list(APPEND hosts standin_host)
+  endif()
+  foreach(host IN LISTS hosts)
+    list(APPEND arguments --host $<TARGET_FILE:${host}>)
+  endforeach()
   foreach(deliverable IN LISTS deliverables)
-    list(APPEND dlls $<TARGET_FILE:${deliverable}>)
+    list(APPEND arguments $<TARGET_FILE:${deliverable}>)
   endforeach()
   add_test(NAME dll_exports
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-dll-exports
       --objdump ${CMAKE_OBJDUMP} --def ${VELTARO_HOST_DEF}
-      --header ${PROJECT_SOURCE_DIR}/host_interface/host.h ${dlls})
+      --header ${PROJECT_SOURCE_DIR}/host_interface/host.h ${arguments})
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows/dll_exports
                    ${CMAKE_BINARY_DIR}/tests/windows/dll_exports)
 endfunction()

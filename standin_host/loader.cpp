@@ -1,10 +1,9 @@
 // Loading deliverables and keeping what they register.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <filesystem>
 
 #include "host_state.h"
+#include "module_loading.h"
 
 namespace standin {
 namespace {
@@ -91,24 +90,27 @@ bool load_plugin(const std::string &path, std::string &error)
         if (plugin.path == path)
             return true;
     }
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    void *handle = open_module(path, reason);
     if (!handle) {
-        const char *reason = dlerror();
-        error = "cannot load " + path + ": " + (reason ? reason : "unknown reason");
+        error = "cannot load " + path + ": " + reason;
         return false;
     }
     Plugin plugin;
     plugin.path = path;
     plugin.handle = handle;
-    plugin.init = reinterpret_cast<HostPluginInitFunction>(dlsym(handle, "HostPluginInit"));
-    plugin.exit = reinterpret_cast<HostPluginExitFunction>(dlsym(handle, "HostPluginExit"));
-    plugin.about = reinterpret_cast<HostPluginAboutFunction>(dlsym(handle, "HostPluginAbout"));
+    plugin.init =
+        reinterpret_cast<HostPluginInitFunction>(module_function(handle, "HostPluginInit"));
+    plugin.exit =
+        reinterpret_cast<HostPluginExitFunction>(module_function(handle, "HostPluginExit"));
+    plugin.about =
+        reinterpret_cast<HostPluginAboutFunction>(module_function(handle, "HostPluginAbout"));
     const char *missing = !plugin.init   ? "HostPluginInit"
                           : !plugin.exit ? "HostPluginExit"
                           : !plugin.about ? "HostPluginAbout"
                                           : nullptr;
     if (missing) {
-        dlclose(handle);
+        close_module(handle);
         error = path + " does not export " + missing;
         return false;
     }
@@ -123,7 +125,7 @@ void unload_plugins()
 {
     for (Plugin &plugin : loaded()) {
         plugin.exit();
-        dlclose(plugin.handle);
+        close_module(plugin.handle);
     }
     loaded().clear();
     // The callbacks pointed into the unloaded code.

@@ -12,6 +12,8 @@ void *open_module(const std::string &path, std::string &error);
 // The address of an exported function by its name; null when not exported.
 void *module_function(void *module, const char *name);
 void close_module(void *module);
+// Whether the module at path is loaded in this process (for tests).
+bool module_is_loaded(const std::string &path);
 
 }  // namespace standin
 

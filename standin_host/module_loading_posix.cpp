@@ -24,4 +24,12 @@ void close_module(void *module)
     dlclose(module);
 }
 
+bool module_is_loaded(const std::string &path)
+{
+    void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (module)
+        dlclose(module);
+    return module != nullptr;
+}
+
 }  // namespace standin

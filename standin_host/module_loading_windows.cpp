@@ -65,4 +65,9 @@ void close_module(void *module)
     FreeLibrary(static_cast<HMODULE>(module));
 }
 
+bool module_is_loaded(const std::string &path)
+{
+    return GetModuleHandleW(wide(path).c_str()) != nullptr;
+}
+
 }  // namespace standin

@@ -72,6 +72,10 @@ bool run_menu_item(const std::string &label, std::string &result);
 
 // ---- The host's Tcl interpreter ----
 
+// Empty when the host has a Tcl interpreter; otherwise why it has none (the
+// Windows stand-in host), the text its tcl_eval_file then returns.
+std::string tcl_unavailable_reason();
+
 // Evaluates a script text; false with the error text in result on failure.
 bool tcl_eval(const std::string &script, std::string &result);
 // Evaluates a script file with argv set to args; false on a Tcl error.

@@ -25,50 +25,6 @@ std::string float_text(float value)
     return text;
 }
 
-// A text as a C-style quoted string, so that the tree shows every byte.
-std::string quoted(const std::string &text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                out += hex;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
-void tree_lines(HostObject *object, int depth, std::string &out)
-{
-    out.append(static_cast<size_t>(depth) * 2, ' ');
-    out += std::to_string(object_id(object)) + " type " + std::to_string(object_type(object));
-    if (const char *name = host_object_get_name(object))
-        out += " name " + quoted(name);
-    out += " vertices " + std::to_string(object_vertices(object).size());
-    out += " surfaces " + std::to_string(object_surfaces(object).size());
-    out += object_visible(object) ? " visible" : " hidden";
-    if (const char *data = host_object_get_data(object))
-        out += " data " + quoted(data);
-    if (const char *url = host_object_get_url(object))
-        out += " url " + quoted(url);
-    if (!object_texture(object).empty())
-        out += " texture " + quoted(object_texture(object));
-    out += '\n';
-    for (HostObject *child : object_children(object))
-        tree_lines(child, depth + 1, out);
-}
-
 // ---- Helpers of the Tcl commands ----
 
 int fail(Tcl_Interp *interp, const std::string &message)
@@ -433,6 +389,8 @@ Tcl_Interp *interp()
 
 }  // namespace
 
+std::string tcl_unavailable_reason() { return ""; }
+
 void shut_down_tcl()
 {
     if (!the_interp)
@@ -440,14 +398,6 @@ void shut_down_tcl()
     Tcl_DeleteInterp(the_interp);
     the_interp = nullptr;
     Tcl_Finalize();
-}
-
-std::string tree_text(HostObject *root)
-{
-    std::string out;
-    if (live_object(root))
-        tree_lines(root, 0, out);
-    return out;
 }
 
 bool tcl_eval(const std::string &script, std::string &result)

@@ -1,7 +1,8 @@
 // The loader and the shared plug-in frame, proven with a plug-in built only
 // for these tests, and the export table of every built deliverable.
-#include <dlfcn.h>
+#if !defined(_WIN32)
 #include <elf.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <set>
 
+#include "module_loading.h"
 #include "test_support.h"
 
 namespace {
@@ -93,9 +95,11 @@ TEST(host_loader, AboutTextIsOneConstantBeforeInitAfterItAndAfterExit)
     test_support::TempDir dir;
     const std::string copy = dir.path("about_copy.so");
     std::filesystem::copy_file(test_plugin, copy);
-    void *handle = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto about = reinterpret_cast<HostPluginAboutFunction>(dlsym(handle, "HostPluginAbout"));
+    std::string error;
+    void *handle = standin::open_module(copy, error);
+    ASSERT_NE(handle, nullptr) << error;
+    auto about = reinterpret_cast<HostPluginAboutFunction>(
+        standin::module_function(handle, "HostPluginAbout"));
     ASSERT_NE(about, nullptr);
     const char *before = about();
     EXPECT_STREQ(before, "Test Plugin - Version 1.0");
@@ -106,7 +110,7 @@ TEST(host_loader, AboutTextIsOneConstantBeforeInitAfterItAndAfterExit)
     EXPECT_EQ(plugin.exit(), 0);
     EXPECT_EQ(plugin.about(), before);
     EXPECT_STREQ(plugin.about(), "Test Plugin - Version 1.0");
-    dlclose(handle);
+    standin::close_module(handle);
 }
 
 TEST(host_loader, RefusesModulesThatAreNotDeliverables)
@@ -130,12 +134,15 @@ TEST(host_loader, RefusesModulesThatAreNotDeliverables)
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(standin::plugins().size(), plugins);
         EXPECT_EQ(standin::registrations().size(), registrations) << "init must not run";
-        EXPECT_EQ(dlopen(c.path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
-            << c.path << " stayed loaded";
+        EXPECT_FALSE(standin::module_is_loaded(c.path)) << c.path << " stayed loaded";
     }
 }
 
 // ---- Export tables ----
+
+// On Windows the DLLs' export and import tables are read by
+// scripts/check-dll-exports (the ctest entry dll_exports).
+#if !defined(_WIN32)
 
 // The names that a shared module defines in its dynamic symbol table.
 template <typename Ehdr, typename Shdr, typename Sym>
@@ -209,5 +216,7 @@ TEST(host_exports, EveryBuiltDeliverableDefinesExactlyTheThreeEntryPoints)
         EXPECT_EQ(names, expected) << module;
     }
 }
+
+#endif
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The host's Tcl interpreter: tcl_eval_file, the host's Tcl commands and the
 // standin_host executable.
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +14,14 @@ namespace {
 using test_support::HostTest;
 using test_support::make_object;
 // Suite names carry "host" so that ctest -R host selects them.
-using host_tcl = HostTest;
+class host_tcl : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        SKIP_WITHOUT_TCL();
+    }
+};
 
 std::string eval_ok(const std::string &script)
 {
@@ -207,6 +216,13 @@ TEST(host_support, NestedStdoutCapturesKeepTheirOwnText)
     EXPECT_EQ(outer.text(), "outer one\nouter two\n");
 }
 
+#if defined(_WIN32)
+// The executable runs Tcl scripts only.
+TEST(host_executable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
+{
+    SKIP_WITHOUT_TCL();
+}
+#else
 // Runs the executable; returns its exit status and what it printed.
 int run_executable(const std::string &arguments, std::string &output)
 {
@@ -245,5 +261,7 @@ TEST(host_executable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
     EXPECT_NE(output.find("/nonexistent/plugin.so"), std::string::npos) << output;
     EXPECT_EQ(run_executable("", output), 2);
 }
+
+#endif
 
 }  // namespace

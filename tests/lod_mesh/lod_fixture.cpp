@@ -2,6 +2,10 @@
 
 #include <filesystem>
 
+#if defined(_WIN32)
+#include <io.h>
+#endif
+
 namespace lod_test {
 
 void LodHostTest::SetUp()
@@ -77,6 +81,20 @@ HostObject *import_lod(const std::string &path)
     return imported.front();
 }
 
+#if defined(_WIN32)
+// The C runtime's descriptors (fopen takes one per file), which the
+// deliverables share with the host through msvcrt.dll.
+int open_descriptor_count()
+{
+    const int descriptor_limit = 2048;  // msvcrt's
+    int count = 0;
+    for (int fd = 0; fd < descriptor_limit; ++fd) {
+        if (_get_osfhandle(fd) != -1)
+            ++count;
+    }
+    return count;
+}
+#else
 int open_descriptor_count()
 {
     std::error_code failure;
@@ -90,6 +108,7 @@ int open_descriptor_count()
     }
     return count;
 }
+#endif
 
 std::vector<std::string> crlf_lines(const std::string &bytes)
 {

@@ -254,8 +254,12 @@ TEST_F(MeshWriter, PathThatCannotBeOpenedIsNamedInTheDialog)
 
 TEST_F(MeshWriter, WriteErrorIsReportedAndTheResultIsZero)
 {
-    if (!test_support::file_exists("/dev/full"))
+    // Opened rather than looked up: under wine the Unix device is reached
+    // through drive Z: but is no file that a lookup finds.
+    std::FILE *full = std::fopen("/dev/full", "wb");
+    if (!full)
         GTEST_SKIP() << "no /dev/full here";
+    std::fclose(full);
     HostObject *cube = lod_test::make_cube("cube");
     EXPECT_EQ(lod_test::export_selected(cube, "/dev/full"), 0);
     ASSERT_EQ(standin::dialogs().size(), 1u);

@@ -111,6 +111,7 @@ struct SelectionCase {
 
 TEST_F(LodGateTest, KeepsTheSmallestSwitchDistanceNotBelowTheViewingDistance)
 {
+    SKIP_WITHOUT_TCL();
     // Cut at 255 characters this would read as 0.
     const std::string long_key = "lodGate_2=" + std::string(250, '0') + "5";
     const SelectionCase cases[] = {
@@ -157,6 +158,7 @@ TEST_F(LodGateTest, KeepsTheSmallestSwitchDistanceNotBelowTheViewingDistance)
 
 TEST_F(LodGateTest, SelectedMeshIsLeftAsItIsAndNeverShown)
 {
+    SKIP_WITHOUT_TCL();
     HostObject *group = add_group(host_get_world(), "Tank");
     HostObject *near = add_mesh(group, "Tank000.lod", "lodGate_2=50");
     HostObject *far = add_mesh(group, "Tank001.lod", "lodGate_2=200");
@@ -179,6 +181,7 @@ struct CategoryCase {
 
 TEST_F(LodGateTest, HidesGroupsWhoseCategoryIsSwitchedOff)
 {
+    SKIP_WITHOUT_TCL();
     const std::string long_name = std::string(300, 'a') + "Dmg";
     const CategoryCase cases[] = {
         {"Tank_SW_Dmg", "software 1 damaged 0 undamaged 1 props 1 distance 1", false},
@@ -213,6 +216,7 @@ TEST_F(LodGateTest, HidesGroupsWhoseCategoryIsSwitchedOff)
 
 TEST_F(LodGateTest, NamedWorldObjectFallsInItsCategoryToo)
 {
+    SKIP_WITHOUT_TCL();
     HostObject *world = host_get_world();
     object_set_name(world, "World");
     HostObject *group = add_group(world, nullptr);
@@ -229,6 +233,7 @@ TEST_F(LodGateTest, NamedWorldObjectFallsInItsCategoryToo)
 
 TEST_F(LodGateTest, VisitsTheChildrenOfHiddenGroupsAndOnlyGroups)
 {
+    SKIP_WITHOUT_TCL();
     HostObject *world = host_get_world();
     HostObject *damaged = add_group(world, "TankDmg");
     HostObject *inner = add_group(damaged, "Turret");
@@ -312,6 +317,7 @@ struct RecordCase {
 
 TEST_F(LodGateTest, ReadsTheRecordUpToItsFirstMismatch)
 {
+    SKIP_WITHOUT_TCL();
     const RecordCase cases[] = {
         {"empty file: defaults", "", {false, false, false, true}, "lodGate_2=1"},
         {"every switch on, distance 25.5",
@@ -382,6 +388,7 @@ TEST_F(LodGateTest, RegistersTheCommandFirstAndItsMenuEntrySecond)
 
 TEST_F(LodGateTest, MenuEntryRunsThePreviewWithTheExampleScript)
 {
+    SKIP_WITHOUT_TCL();
     HostObject *world = host_get_world();
     HostObject *tank = add_group(world, "Tank");
     HostObject *damaged = add_group_with_mesh(world, "TankDmg");
@@ -417,6 +424,7 @@ TEST_F(LodGateTest, MenuEntryRunsThePreviewWithTheExampleScript)
 
 TEST_F(LodGateTest, PreviewsAnImportedQxSceneThroughTheMenu)
 {
+    SKIP_WITHOUT_TCL();
     test_support::ensure_plugin_loaded("qx_reader");
     // Two models, "tank" and "tankDmg", each with the meshes tank000.lod to
     // tank002.lod at switch distances 0, 50 and 200.

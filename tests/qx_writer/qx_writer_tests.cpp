@@ -2,8 +2,12 @@
 // stand-in host, the registered "QX" exporter run on them, the QX and LOD
 // mesh files and the scene checked afterwards.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <pthread.h>
 #include <sys/mman.h>
+#endif
 
 #include <cmath>
 #include <cstring>
@@ -570,12 +574,14 @@ struct DeepExport {
     int result = -1;
 };
 
+#if !defined(_WIN32)
 void *run_deep_export(void *argument)
 {
     DeepExport *job = static_cast<DeepExport *>(argument);
     job->result = standin::run_exporter("QX", job->path, job->root);
     return nullptr;
 }
+#endif
 
 const unsigned char STACK_PAINT = 0xA5;
 
@@ -589,6 +595,49 @@ __attribute__((no_sanitize_address)) size_t untouched_bytes(const unsigned char 
     return untouched;
 }
 
+#if defined(_WIN32)
+// A Windows thread runs on a stack of the system's making, so the thread
+// paints 1 MiB of its own stack below its frame, runs the export on it and
+// counts the bytes that the export changed.
+const size_t PAINTED_STACK = 1 << 20;
+
+struct PaintedRun {
+    DeepExport *job;
+    size_t used;
+};
+
+__attribute__((noinline)) void paint_stack(uintptr_t *lowest)
+{
+    unsigned char area[PAINTED_STACK];
+    std::memset(area, STACK_PAINT, sizeof area);
+    __asm__ volatile("" : : "r"(area) : "memory");  // the paint must be written
+    *lowest = reinterpret_cast<uintptr_t>(area);
+}
+
+__attribute__((noinline)) DWORD WINAPI run_painted_export(void *argument)
+{
+    PaintedRun *run = static_cast<PaintedRun *>(argument);
+    uintptr_t lowest = 0;
+    paint_stack(&lowest);
+    run->job->result = standin::run_exporter("QX", run->job->path, run->job->root);
+    run->used = PAINTED_STACK -
+                untouched_bytes(reinterpret_cast<const unsigned char *>(lowest), PAINTED_STACK);
+    return 0;
+}
+
+size_t stack_used_by_export(DeepExport &job)
+{
+    PaintedRun run{&job, 0};
+    HANDLE thread = CreateThread(nullptr, 4 * PAINTED_STACK, run_painted_export, &run,
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    EXPECT_NE(thread, nullptr);
+    if (thread) {
+        WaitForSingleObject(thread, INFINITE);
+        CloseHandle(thread);
+    }
+    return run.used;
+}
+#else
 // Runs the export on a thread whose 1 MiB stack is painted beforehand and
 // returns how many bytes of it were used.
 size_t stack_used_by_export(DeepExport &job)
@@ -608,6 +657,7 @@ size_t stack_used_by_export(DeepExport &job)
     munmap(stack, size);
     return used;
 }
+#endif
 
 // A chain of depth groups, each the only child of the one above, with one
 // mesh at the bottom.

@@ -117,13 +117,28 @@ struct Capture {
 };
 std::vector<Capture> captures;
 
+#if defined(_WIN32)
+// msvcrt's tmpfile makes its file in the root folder of the current drive,
+// where a user may not write; this one goes in the temporary folder and is
+// deleted when closed.
+std::FILE *open_capture_file()
+{
+    std::random_device seed;
+    const fs::path path =
+        fs::temp_directory_path() / ("veltaro-stdout-" + std::to_string(seed()));
+    return _wfopen(path.c_str(), L"w+bD");
+}
+#else
+std::FILE *open_capture_file() { return std::tmpfile(); }
+#endif
+
 }  // namespace
 
 StdoutCapture::StdoutCapture()
 {
     std::fflush(stdout);
     Capture capture;
-    capture.file = std::tmpfile();
+    capture.file = open_capture_file();
     capture.saved_fd = capture.file ? dup(STDOUT_FILENO) : -1;
     if (capture.saved_fd < 0 || dup2(fileno(capture.file), STDOUT_FILENO) < 0) {
         if (capture.saved_fd >= 0)

@@ -65,6 +65,15 @@ private:
     std::string text_;
 };
 
+// Skips the running test, with the host's reason, when the stand-in host has
+// no Tcl interpreter (the Windows build). For a test body or SetUp.
+#define SKIP_WITHOUT_TCL()                                                   \
+    do {                                                                     \
+        const std::string tcl_missing_ = standin::tcl_unavailable_reason();  \
+        if (!tcl_missing_.empty())                                           \
+            GTEST_SKIP() << tcl_missing_;                                    \
+    } while (0)
+
 // Fixture: a fresh scene for every test.
 class HostTest : public ::testing::Test {
 protected:

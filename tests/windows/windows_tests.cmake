@@ -32,12 +32,12 @@ endif()
 # loader could take the other one from the folder as a DLL). It is one ctest
 # entry that runs all its tests, to keep wine start-ups few.
 function(veltaro_add_windows_host_test name)
-  # The host functions carry dllexport (host.h), which exports them; no
-  # import library of the executable is wanted.
+  # mingw writes an import library beside every executable; each test's
+  # goes in its own folder too, as they all bear the same name.
   set_target_properties(${name} PROPERTIES
-    ENABLE_EXPORTS OFF
     OUTPUT_NAME standin_host
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}
+    ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${VELTARO_WINE_ENVIRONMENT}"
