@@ -9,6 +9,15 @@ static LodSurface lod_surfaces[LOD_MAX_SURFACES];
 static int lod_surface_count;
 static LodVertex lod_output_vertices[LOD_MAX_OUTPUT_VERTICES];
 
+/* Surfaces of type 0 go into the file, except those without corners: the
+ * readers take every surface line's first corner number, so a line without
+ * one would shift the rest of the file. A surface without corners has no
+ * geometry to lose. */
+static int is_exported_surface(HostSurface *surface)
+{
+    return surface_get_type(surface) == 0 && surface->corner_count > 0;
+}
+
 static const char *printable_name(HostObject *object)
 {
     const char *name = host_object_get_name(object);
@@ -49,7 +58,7 @@ int lod_check_object(HostObject *object)
     int corner_total = 0;
     for (HostList *node = surfaces; node != NULL; node = node->next) {
         HostSurface *surface = (HostSurface *)node->item;
-        if (surface_get_type(surface) != 0)
+        if (!is_exported_surface(surface))
             continue;
         if (++surface_count > LOD_MAX_SURFACES)
             return refuse(object, "it has more surfaces than", LOD_MAX_SURFACES);
@@ -176,7 +185,7 @@ static int lod_write_shape(FILE *stream, HostList *vertices, HostList *surfaces,
 {
     HostList *exported = NULL;
     for (HostList *node = surfaces; node != NULL; node = node->next) {
-        if (surface_get_type((HostSurface *)node->item) == 0)
+        if (is_exported_surface((HostSurface *)node->item))
             list_add_item(&exported, node->item);
     }
     for (HostList *node = exported; node != NULL; node = node->next)

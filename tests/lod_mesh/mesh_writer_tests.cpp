@@ -86,6 +86,30 @@ TEST_F(MeshWriter, SkipsSurfacesOfOtherTypesAndTheirVertices)
     EXPECT_EQ(lines[8].substr(lines[8].size() - 6), "0 1 2 ");
 }
 
+// A surface line without corner numbers would make the readers take the next
+// line's first item as its corner and misread the rest of the file.
+TEST_F(MeshWriter, SurfacesWithoutCornersAreLeftOutSoTheFileReadsBack)
+{
+    test_support::ensure_plugin_loaded("mesh_reader");
+    HostObject *object = test_support::make_object(0, "gap", nullptr);
+    for (int i = 0; i < 6; ++i)
+        test_support::add_vertex(object, float(i), float(i % 2), 0);
+    test_support::add_surface(object, {0, 1, 2}, {}, {}, 0);
+    test_support::add_surface(object, {}, {}, {}, 0);
+    test_support::add_surface(object, {3, 4, 5}, {}, {}, 0);
+    const std::string path = temp.path("gap.lod");
+    ASSERT_EQ(lod_test::export_selected(object, path), 1);
+    const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
+    ASSERT_EQ(lines.size(), 4u + 6u + 1u + 2u);
+    EXPECT_EQ(lines[10], "2");
+
+    std::vector<HostObject *> imported;
+    ASSERT_TRUE(standin::run_importer("LOD", path, imported));
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(standin::object_surfaces(imported[0]).size(), 2u);
+    EXPECT_EQ(standin::object_vertices(imported[0]).size(), 6u);
+}
+
 TEST_F(MeshWriter, MaterialNamesAndTwoSidedStateGiveAuxValueAndFlags)
 {
     struct Case {
