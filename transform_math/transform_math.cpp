@@ -1,6 +1,7 @@
 #include "transform_math.h"
 
 #include <math.h>
+#include <string.h>
 
 enum { MATRIX_ELEMENTS = 16, INVERT_ROWS = 4, INVERT_COLUMNS = 8 };
 
@@ -14,12 +15,13 @@ void matrix_identity(float *m)
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
+/* memcpy, not float assignment: an x87 load and store would quieten a
+ * signalling not-a-number, and the copy must keep every bit. */
 void matrix_copy(float *dst, const float *src)
 {
     if (dst == src)
         return;
-    for (int i = 0; i < MATRIX_ELEMENTS; i++)
-        dst[i] = src[i];
+    memcpy(dst, src, MATRIX_ELEMENTS * sizeof *dst);
 }
 
 void matrix_multiply(float *out, const float *a, const float *b)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "transform_math.h"
@@ -90,6 +91,15 @@ const MatrixCase matrix_cases[] = {
          matrix_rotate(out, QUARTER_TURN, 0, 0, 2);
      },
      {QUARTER_COS, -1, 0, 0, 1, QUARTER_COS, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0},
+    {"rotate_divides_the_axis_by_its_length_rounded_to_a_float",
+     [](float *out) {
+         matrix_identity(out);
+         matrix_rotate(out, 0.5f, 1, 2, 3);
+     },
+     // elements 1 and 4 come out one float apart when sqrt(14) stays a double
+     {0.886326671f, -0.366907388f, 0.282496035f, 0, 0.401883781f, 0.912558973f, -0.0756672472f, 0,
+      -0.230031416f, 0.180596486f, 0.956279457f, 0, 0, 0, 0, 1},
+     0},
     {"rotate_by_zero_keeps_matrix",
      [](float *out) {
          set_matrix(out, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0, 0, 1});
@@ -168,6 +178,18 @@ const MatrixCase matrix_cases[] = {
          matrix_invert(m, m);
          for (int i = 0; i < 16; i++)
              out[i] = (std::memcmp(&m[i], &separate[i], sizeof(float)) == 0) ? 1.0f : 0.0f;
+     },
+     {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
+    {"copy_keeps_every_bit",
+     [](float *out) {
+         // a signalling not-a-number and a negative zero among ordinary values
+         const uint32_t bits[16] = {0x7f800001u, 0x80000000u, 0x3f800000u, 0x00000001u,
+                                    0xffa00000u, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7fc00001u};
+         float src[16], dst[16];
+         std::memcpy(src, bits, sizeof src);
+         matrix_copy(dst, src);
+         for (int i = 0; i < 16; i++)
+             out[i] = (std::memcmp(&dst[i], &src[i], sizeof(float)) == 0) ? 1.0f : 0.0f;
      },
      {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
     {"copy_in_place",
@@ -319,7 +341,13 @@ TEST(TransformMath, RowSwapRule)
         EXPECT_EQ(all_finite(out, 0, 16), c.finite) << c.name;
     }
 
+    // A pivot equal to the threshold is divided by although row 1 could be
+    // swapped in; the swap would give about -1 here.
+    const float pivot_at_epsilon[16] = {1e-7f, 1, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float out[16];
+    matrix_invert(pivot_at_epsilon, out);
+    EXPECT_EQ(out[0], -1.19209290f);
+
     matrix_invert(cases[1].m, out);
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_FLOAT_EQ(out[1], 1.0f / 2e-7f);
