@@ -388,6 +388,12 @@ TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
         {"other_case_is_not_recognised", "(DofTranslate 0,1,0,-2,2 (s))\n",
          "(DofTranslate 0,1,0,-2,2 (s))\n"},
         {"too_few_numbers", "(dofRotate 1,2,3,4,5,6,7 (s))\n", "(dofRotate 1,2,3,4,5,6,7 (s))\n"},
+        {"blank_before_a_comma_is_not_recognised", "(dofTranslate 0 ,1,0,-2,2 (s))\n",
+         "(dofTranslate 0 ,1,0,-2,2 (s))\n"},
+        {"white_space_before_each_number", "(dofTranslate\t0,  1,\t0, -2,2 (s))\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s)\n"},
+        {"extra_numbers_are_lost", "(dofTranslate 0,1,0,-2,2,9,9 (s))\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s)\n"},
         {"min_printed_from_float", "(dofTranslate 0,0,1,0.1,2 (s))\n",
          "(dofTranslate 0.0000000000,0.0000000000,1.000000000,0.1000000015,2.000000000  s)\n"},
         {"cr_lf_line_keeps_its_cr", "(dofTranslate 0,1,0,-2,2 (s) )\r\n",
@@ -454,6 +460,33 @@ TEST_F(QxWriterTest, MeshObjectIsUnchangedAfterTheExport)
     EXPECT_NE(mesh_file.find("\r\n1.500000000 0.0000000000 0.5000000000 "), std::string::npos)
         << mesh_file;
     EXPECT_NE(mesh_file.find("\r\n250.000000\r\n"), std::string::npos);
+}
+
+// The normals are recalculated after the mesh is turned into its own frame,
+// so its file carries the turned normal, and again after it is turned back.
+TEST_F(QxWriterTest, MeshFileCarriesNormalsOfItsOwnFrame)
+{
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    // In the plane x = 0; the URL turns x into y.
+    HostObject *mesh = make_object(0, "g001.lod", group);
+    add_vertex(mesh, 0, 0, 0);
+    add_vertex(mesh, 0, 1, 0);
+    add_vertex(mesh, 0, 0, 1);
+    HostSurface *surface = add_surface(mesh, {0, 1, 2}, {}, {}, material_);
+    object_calc_normals(mesh);
+    object_set_url(mesh, "0 -1 0 0 1 0 0 0 0 0 1 0 0 0 0 1");
+    ASSERT_EQ(surface->normal_x, 1.0f);
+    ASSERT_EQ(surface->normal_y, 0.0f);
+
+    export_text(host_get_world());
+    // Turned back, the normal (1, 0, 0) is (0, -1, 0), with the Y axis bit.
+    EXPECT_NE(read_file(base() + "001.lod")
+                  .find("\r\n0888 0 3 10 08 0.0000000000 -1.000000000 0.0000000000 0 1 2 \r\n"),
+              std::string::npos)
+        << read_file(base() + "001.lod");
+    EXPECT_NEAR(surface->normal_x, 1.0f, 1e-6f);
+    EXPECT_NEAR(surface->normal_y, 0.0f, 1e-6f);
+    EXPECT_NEAR(surface->normal_z, 0.0f, 1e-6f);
 }
 
 TEST_F(QxWriterTest, FailuresReturnZero)
