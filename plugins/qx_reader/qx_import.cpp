@@ -310,15 +310,16 @@ HostObject *import_qx_file(const char *path)
     if (path == nullptr || path[0] == '\0') {
         return nullptr;
     }
+    FILE *stream = fopen(path, "rb");
+    if (stream == nullptr) {
+        windows_message_dialog("can't open file '%s' for reading", path);
+        return nullptr;
+    }
     size_t base_length = strcspn(path, ".");
     if (base_length >= QX_BASE_PATH_SIZE) {
         printf("error: path longer than %d characters before its first '.'\r\n",
                QX_BASE_PATH_SIZE - 1);
-        return nullptr;
-    }
-    FILE *stream = fopen(path, "rb");
-    if (stream == nullptr) {
-        windows_message_dialog("can't open file '%s' for reading", path);
+        fclose(stream);
         return nullptr;
     }
     memcpy(qx_base_path, path, base_length);

@@ -122,10 +122,20 @@ TEST_F(QxReaderTest, BasePathBeyondItsBufferFailsAndLodNamesThatDoNotFitSkipTheS
     EXPECT_EQ(standin::status_line(), "import failed");
 
     standin::reset_scene();
+    const std::string beyond = std::string(room + 1, 'b') + ".qx";
     test_support::StdoutCapture second;
-    EXPECT_EQ(import(temp_.path(std::string(room + 1, 'b') + ".qx")), nullptr);
+    EXPECT_EQ(import(write_qx(beyond, model("m", {1}))), nullptr);
     EXPECT_EQ(second.text(), "error: path longer than 259 characters before its first '.'\r\n");
     EXPECT_TRUE(standin::object_children(host_get_world()).empty());
+
+    // A file that cannot be opened is reported as such, whatever its path.
+    standin::reset_scene();
+    const std::string missing = temp_.path("missing" + beyond);
+    test_support::StdoutCapture third;
+    EXPECT_EQ(import(missing), nullptr);
+    EXPECT_EQ(third.text(), "");
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"can't open file '" + missing + "' for reading"});
 }
 
 TEST_F(QxReaderTest, LodFilesBeyondTheLoadingLimitsFailOnlyTheirSlot)
