@@ -1,5 +1,6 @@
 #include "qx_writer.h"
 
+#include <math.h>
 #include <string.h>
 
 #include "lod_writer.h"
@@ -305,6 +306,16 @@ static void rotate_object(HostObject *object, const float *m)
     object_rotate_matrix(object, &qx_rotation, &qx_offset);
 }
 
+/* Elements 0-2, 4-6 and 8-10 are numbers. */
+static int rotation_is_finite(const float *m)
+{
+    for (int row = 0; row < 3; row++)
+        for (int column = 0; column < 3; column++)
+            if (!isfinite(m[4 * row + column]))
+                return 0;
+    return 1;
+}
+
 /* The mesh goes to its file centred and turned back into the frame of its
  * URL matrix; the object is put back afterwards. */
 static int write_mesh_object(FILE *file, HostObject *object)
@@ -322,7 +333,18 @@ static int write_mesh_object(FILE *file, HostObject *object)
     qx_lod_matrix[7] = qx_lod_centre.y;
     qx_lod_matrix[11] = qx_lod_centre.z;
     matrix_invert(qx_lod_matrix, qx_lod_matrix_inverse);
-    rotate_object(object, qx_lod_matrix_inverse);
+    /* Turning by a singular matrix's inverse would leave the host's mesh as
+     * not-a-numbers; such a mesh is written unturned. */
+    const int turned = rotation_is_finite(qx_lod_matrix) &&
+                       rotation_is_finite(qx_lod_matrix_inverse);
+    if (turned) {
+        rotate_object(object, qx_lod_matrix_inverse);
+    } else {
+        windows_message_dialog("the URL matrix of '%s' cannot be inverted; its mesh is written "
+                               "without turning it back",
+                               name_for_message(object));
+        qx_export_ok = 0;
+    }
 
     const int path_length =
         snprintf(qx_lod_path, sizeof qx_lod_path, "%s%.3d.lod", qx_base_path, level);
@@ -334,7 +356,8 @@ static int write_mesh_object(FILE *file, HostObject *object)
         qx_export_ok = 0;
     }
 
-    rotate_object(object, qx_lod_matrix);
+    if (turned)
+        rotate_object(object, qx_lod_matrix);
     object_calc_normals_force(object);
     qx_offset = qx_lod_centre;
     translate_object(object, &qx_offset);

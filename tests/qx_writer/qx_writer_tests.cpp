@@ -462,6 +462,35 @@ TEST_F(QxWriterTest, MeshObjectIsUnchangedAfterTheExport)
     EXPECT_NE(mesh_file.find("\r\n250.000000\r\n"), std::string::npos);
 }
 
+// A URL matrix whose rotation part cannot be inverted (or holds a
+// not-a-number) would turn the mesh into not-a-numbers for good; the mesh is
+// written unturned instead, the user told, and the scene left as it was.
+TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
+{
+    const char *const urls[] = {"0", "1 0 0 0 0 1 0 0 0 0 nan"};
+    for (const char *url : urls) {
+        standin::reset_scene();
+        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        HostObject *group = make_object(1, "[0]g", host_get_world());
+        HostObject *mesh = make_mesh("g001.lod", group, 2.0f, url);
+
+        export_text(host_get_world(), 0);
+        EXPECT_EQ(standin::dialogs(),
+                  std::vector<std::string>{"the URL matrix of 'g001.lod' cannot be inverted; its "
+                                           "mesh is written without turning it back"})
+            << url;
+        const std::vector<HostVertex *> vertices = standin::object_vertices(mesh);
+        ASSERT_EQ(vertices.size(), 3u);
+        EXPECT_EQ(vertices[0]->x, -1.0f) << url;
+        EXPECT_EQ(vertices[0]->y, 2.0f) << url;
+        EXPECT_EQ(vertices[2]->y, 3.0f) << url;
+        // Centred, unturned.
+        EXPECT_NE(read_file(base() + "001.lod").find("\r\n0.0000000000 0.5000000000 0.0000000000 "),
+                  std::string::npos)
+            << url;
+    }
+}
+
 // The normals are recalculated after the mesh is turned into its own frame,
 // so its file carries the turned normal, and again after it is turned back.
 TEST_F(QxWriterTest, MeshFileCarriesNormalsOfItsOwnFrame)
