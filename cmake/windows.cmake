@@ -9,17 +9,21 @@ if(NOT CMAKE_OBJDUMP)
 endif()
 
 # Import library of the host functions, made from our own module-definition
-# file. It names standin_host.exe as the module that exports them, so a DLL
-# linked against it resolves them, when loaded, from a running standin_host.exe
-# and never links any host code itself.
+# file. It names the host executable as the module that exports them, so a DLL
+# linked against it resolves them by name, when loaded, from the running host
+# and never links any host code itself. The host is our standin_host.exe; a
+# build for the modeller names the modeller's executable instead.
+set(VELTARO_HOST_MODULE standin_host.exe CACHE STRING
+  "File name of the host executable that the deliverables import the host functions from")
 set(VELTARO_HOST_DEF ${PROJECT_SOURCE_DIR}/host_interface/standin_host.def)
 set(VELTARO_HOST_IMPORT_LIB ${CMAKE_BINARY_DIR}/host_interface/libstandin_host_imports.a)
 add_custom_command(
   OUTPUT ${VELTARO_HOST_IMPORT_LIB}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/host_interface
-  COMMAND ${CMAKE_DLLTOOL} --input-def ${VELTARO_HOST_DEF} --output-lib ${VELTARO_HOST_IMPORT_LIB}
+  COMMAND ${CMAKE_DLLTOOL} --input-def ${VELTARO_HOST_DEF} --dllname ${VELTARO_HOST_MODULE}
+    --output-lib ${VELTARO_HOST_IMPORT_LIB}
   DEPENDS ${VELTARO_HOST_DEF}
-  COMMENT "Import library of the host functions (standin_host.exe)"
+  COMMENT "Import library of the host functions (${VELTARO_HOST_MODULE})"
   VERBATIM)
 add_custom_target(standin_host_import_library DEPENDS ${VELTARO_HOST_IMPORT_LIB})
 # What a plug-in module links on Windows to import the host functions.
@@ -95,7 +99,7 @@ function(veltaro_add_dll_exports_test)
   endif()
   set(arguments)
   get_property(hosts GLOBAL PROPERTY VELTARO_WINDOWS_HOSTS)
-  if(TARGET standin_host)
+  if(TARGET standin_host AND VELTARO_HOST_MODULE STREQUAL "standin_host.exe")
     list(APPEND hosts standin_host)
   endif()
   foreach(host IN LISTS hosts)
@@ -106,7 +110,7 @@ function(veltaro_add_dll_exports_test)
   endforeach()
   add_test(NAME dll_exports
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-dll-exports
-      --objdump ${CMAKE_OBJDUMP} --def ${VELTARO_HOST_DEF}
+      --objdump ${CMAKE_OBJDUMP} --def ${VELTARO_HOST_DEF} --host-module ${VELTARO_HOST_MODULE}
       --header ${PROJECT_SOURCE_DIR}/host_interface/host.h ${arguments})
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows/dll_exports
                    ${CMAKE_BINARY_DIR}/tests/windows/dll_exports)

@@ -25,17 +25,19 @@ if(CMAKE_CROSSCOMPILING)
     FIXTURES_SETUP wine_prefix)
 endif()
 
-# A deliverable imports the host functions from "standin_host.exe", and
-# Windows resolves that name against the process's main module only when the
-# module carries that name. So every test executable is a standin_host.exe, in
-# a folder of its own named after the test (were two beside each other, the
-# loader could take the other one from the folder as a DLL). It is one ctest
-# entry that runs all its tests, to keep wine start-ups few.
+# A deliverable imports the host functions from "standin_host.exe"
+# (VELTARO_HOST_MODULE), and Windows resolves that name against the process's
+# main module only when the module carries that name. So every test executable
+# is a standin_host.exe, in a folder of its own named after the test (were two
+# beside each other, the loader could take the other one from the folder as a
+# DLL). It is one ctest entry that runs all its tests, to keep wine start-ups
+# few.
+string(REGEX REPLACE "\\.[eE][xX][eE]$" "" VELTARO_HOST_EXECUTABLE_NAME "${VELTARO_HOST_MODULE}")
 function(veltaro_add_windows_host_test name)
   # mingw writes an import library beside every executable; each test's
   # goes in its own folder too, as they all bear the same name.
   set_target_properties(${name} PROPERTIES
-    OUTPUT_NAME standin_host
+    OUTPUT_NAME ${VELTARO_HOST_EXECUTABLE_NAME}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}
     ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name})
   add_test(NAME ${name} COMMAND ${name})
