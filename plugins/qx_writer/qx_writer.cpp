@@ -91,6 +91,14 @@ static void write_text(FILE *file, const char *text)
     }
 }
 
+/* "%s%.3d.lod" of qx_base_path and level, a line break in the path too as
+ * CR LF. */
+static void write_mesh_file_name(FILE *file, int level)
+{
+    write_text(file, qx_base_path);
+    fprintf(file, "%.3d.lod", level);
+}
+
 static void write_matrix_block(FILE *file, const float *m)
 {
     fputs("[Matrix]\r\n", file);
@@ -204,12 +212,16 @@ static void write_transform_and_data(FILE *file, HostObject *object, const float
 static void write_model_record(FILE *file, const int *slots, int parts_number)
 {
     fputs("[Model]\r\n", file);
-    fprintf(file, "%s\r\n", qx_model_name);
+    write_text(file, qx_model_name);
+    fputs("\r\n", file);
     for (int i = 0; i < QX_MAX_LODS; i++) {
-        if (slots[i] == -1)
+        if (slots[i] == -1) {
             fputs("-1 ; no LOD specified\r\n", file);
-        else
-            fprintf(file, "%d ; %s%.3d.lod\r\n", slots[i], qx_base_path, slots[i]);
+        } else {
+            fprintf(file, "%d ; ", slots[i]);
+            write_mesh_file_name(file, slots[i]);
+            fputs("\r\n", file);
+        }
     }
     if (parts_number >= 0)
         fprintf(file, "%d ; Parts number\r\n", parts_number);
@@ -322,7 +334,9 @@ static int write_mesh_object(FILE *file, HostObject *object)
 {
     qx_lod_centre = host_object_get_centre(object);
     const int level = level_number_of(host_object_get_name(object));
-    fprintf(file, "[LOD:%d] ; %s%.3d.lod\r\n", level, qx_base_path, level);
+    fprintf(file, "[LOD:%d] ; ", level);
+    write_mesh_file_name(file, level);
+    fputs("\r\n", file);
 
     qx_offset.x = -qx_lod_centre.x;
     qx_offset.y = -qx_lod_centre.y;

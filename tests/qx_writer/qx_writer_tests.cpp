@@ -322,6 +322,25 @@ TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
     EXPECT_NE(text.find("[Group:0]\r\n[Model]\r\n\r\n-1 ; no LOD"), std::string::npos);
 }
 
+// A model name or a path is copied text too: each LF in it reaches the file
+// as CR LF, as in every other line.
+TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
+{
+    HostObject *group = make_object(1, "[0]two\nlines", host_get_world());
+    make_mesh("g001.lod", group);
+    const std::string path = temp_.path("new\nline.qx");
+    const std::string base_text = crlf(temp_.path("new\nline"));
+
+    ASSERT_EQ(run_export(path, host_get_world()), 1);
+    const std::string text = read_file(path);
+    EXPECT_TRUE(every_lf_follows_cr(text)) << text;
+    EXPECT_EQ(text.substr(0, text.find("[Group:0]")), "[LOD:1] ; " + base_text + "001.lod\r\n");
+    EXPECT_NE(text.find("[Model]\r\ntwo\r\nlines\r\n1 ; " + base_text + "001.lod\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(file_exists(temp_.path("new\nline001.lod")));
+}
+
 TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
 {
     struct Case {
