@@ -68,17 +68,9 @@ std::string describe(HostObject *object)
 
 TEST_F(MeshReader, RegistersTheLodImporter)
 {
-    const standin::Registration *importer =
-        standin::find_registration(standin::RegistrationKind::importer, "LOD");
-    ASSERT_NE(importer, nullptr);
-    EXPECT_EQ(importer->extension, ".lod");
-    EXPECT_EQ(importer->description, "Veltaro .LOD files");
-    EXPECT_EQ(importer->text, ".LOD importer ver 1.0a");
-    for (const standin::Plugin &plugin : standin::plugins()) {
-        if (plugin.path == test_support::plugin_path("mesh_reader")) {
-            EXPECT_STREQ(plugin.about(), "LOD Import Plugin - Version 1.0a");
-        }
-    }
+    test_support::expect_file_registration({standin::RegistrationKind::importer, "LOD", ".lod",
+                                            "Veltaro .LOD files", ".LOD importer ver 1.0a",
+                                            "LOD Import Plugin - Version 1.0a"});
 }
 
 TEST_F(MeshReader, ImportsTheTriangle)

@@ -15,17 +15,9 @@ class MeshWriter : public LodHostTest {};
 
 TEST_F(MeshWriter, RegistersTheLodExporter)
 {
-    const standin::Registration *exporter =
-        standin::find_registration(standin::RegistrationKind::exporter, "LOD");
-    ASSERT_NE(exporter, nullptr);
-    EXPECT_EQ(exporter->extension, ".lod");
-    EXPECT_EQ(exporter->description, "LOD");
-    EXPECT_EQ(exporter->text, "level of detail plugin");
-    for (const standin::Plugin &plugin : standin::plugins()) {
-        if (plugin.path == test_support::plugin_path("mesh_writer")) {
-            EXPECT_STREQ(plugin.about(), "LOD Export Plugin - Version 1.0a");
-        }
-    }
+    test_support::expect_file_registration({standin::RegistrationKind::exporter, "LOD", ".lod",
+                                            "LOD", "level of detail plugin",
+                                            "LOD Export Plugin - Version 1.0a"});
 }
 
 TEST_F(MeshWriter, WritesTheTriangleByteForByteAndAnnouncesEachVertex)

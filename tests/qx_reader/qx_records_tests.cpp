@@ -12,14 +12,9 @@ using namespace qx_test;
 
 TEST_F(QxReaderTest, RegistersTheQxImporterAndItsAboutText)
 {
-    const standin::Registration *importer =
-        standin::find_registration(standin::RegistrationKind::importer, "QX");
-    ASSERT_NE(importer, nullptr);
-    EXPECT_EQ(importer->extension, ".qx");
-    EXPECT_EQ(importer->description, "Veltaro .QX files");
-    EXPECT_EQ(importer->text, ".QX importer ver 1.0a");
-    ASSERT_GE(importer->plugin, 0);
-    EXPECT_STREQ(standin::plugins()[importer->plugin].about(), "QX Import Plugin - Version 1.0a");
+    test_support::expect_file_registration({standin::RegistrationKind::importer, "QX", ".qx",
+                                            "Veltaro .QX files", ".QX importer ver 1.0a",
+                                            "QX Import Plugin - Version 1.0a"});
 }
 
 // Each model records the state it met: T (its URL), P (its data) and the

@@ -128,14 +128,9 @@ std::string matrix_block(const std::string &translation_line)
 
 TEST_F(QxWriterTest, RegistersTheQxExporter)
 {
-    const standin::Registration *exporter =
-        standin::find_registration(standin::RegistrationKind::exporter, "QX");
-    ASSERT_NE(exporter, nullptr);
-    EXPECT_EQ(exporter->extension, ".QX");
-    EXPECT_EQ(exporter->description, "QX");
-    EXPECT_EQ(exporter->text, "QX file exporter plugin 1.0a");
-    const standin::Plugin &plugin = standin::plugins().at(exporter->plugin);
-    EXPECT_STREQ(plugin.about(), "QX Export Plugin - Version 1.0a");
+    test_support::expect_file_registration({standin::RegistrationKind::exporter, "QX", ".QX", "QX",
+                                            "QX file exporter plugin 1.0a",
+                                            "QX Export Plugin - Version 1.0a"});
 }
 
 // The example scene of the file format, exported under its own path.

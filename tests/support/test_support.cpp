@@ -32,6 +32,17 @@ void ensure_plugin_loaded(const std::string &name)
     ASSERT_TRUE(loaded) << error;
 }
 
+void expect_file_registration(const FileRegistration &expected)
+{
+    const standin::Registration *made = standin::find_registration(expected.kind, expected.name);
+    ASSERT_NE(made, nullptr) << expected.name;
+    EXPECT_EQ(made->extension, expected.extension);
+    EXPECT_EQ(made->description, expected.description);
+    EXPECT_EQ(made->text, expected.text);
+    ASSERT_GE(made->plugin, 0);
+    EXPECT_STREQ(standin::plugins().at(made->plugin).about(), expected.about);
+}
+
 std::string test_data_path(const std::string &name)
 {
     return std::string(VELTARO_TEST_DATA_DIR) + "/" + name;

@@ -80,6 +80,18 @@ protected:
     void SetUp() override { standin::reset_scene(); }
 };
 
+// Checks the file exporter or importer registered under name, its texts, and
+// the About text of the deliverable that registered it.
+struct FileRegistration {
+    standin::RegistrationKind kind;
+    const char *name;
+    const char *extension;
+    const char *description;
+    const char *text;
+    const char *about;
+};
+void expect_file_registration(const FileRegistration &expected);
+
 // Scene building shortcuts over the host interface.
 HostObject *make_object(int type, const char *name, HostObject *parent);
 HostVertex *add_vertex(HostObject *object, float x, float y, float z);
