@@ -210,16 +210,28 @@ bool run_command(const std::string &name)
 
 using namespace standin;
 
-extern "C" void host_register_file_exporter(const char *name, const char *extension,
-                                            const char *description,
-                                            HostExporterCallback callback, const char *text)
+namespace {
+
+Registration file_registration(RegistrationKind kind, const char *name, const char *extension,
+                               const char *description, const char *text)
 {
     Registration r;
-    r.kind = RegistrationKind::exporter;
+    r.kind = kind;
     r.name = text_of(name);
     r.extension = text_of(extension);
     r.description = text_of(description);
     r.text = text_of(text);
+    return r;
+}
+
+}  // namespace
+
+extern "C" void host_register_file_exporter(const char *name, const char *extension,
+                                            const char *description,
+                                            HostExporterCallback callback, const char *text)
+{
+    Registration r =
+        file_registration(RegistrationKind::exporter, name, extension, description, text);
     r.exporter = callback;
     add_registration(std::move(r));
 }
@@ -228,12 +240,8 @@ extern "C" void host_register_file_importer(const char *name, const char *extens
                                             const char *description,
                                             HostImporterCallback callback, const char *text)
 {
-    Registration r;
-    r.kind = RegistrationKind::importer;
-    r.name = text_of(name);
-    r.extension = text_of(extension);
-    r.description = text_of(description);
-    r.text = text_of(text);
+    Registration r =
+        file_registration(RegistrationKind::importer, name, extension, description, text);
     r.importer = callback;
     add_registration(std::move(r));
 }
