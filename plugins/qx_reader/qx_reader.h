@@ -78,6 +78,8 @@ extern char qx_texture_names[QX_MAX_TEXTURES][QX_NAME_SIZE];
 
 /* ---- Lines and nesting (qx_records.cpp) ---- */
 
+int qx_add_pending_text(const char *text, int at_front);
+
 /* Reads up to the next CR (dropped) and the LF behind it. Returns 0, with the
  * buffer holding its first size - 1 bytes, when the line does not fit. */
 int qx_read_line(FILE *stream, char *buffer, size_t size);

@@ -187,7 +187,9 @@ int qx_read_file_reference(FILE *stream)
     return 1;
 }
 
-static int append_pending_text(const char *text)
+/* Puts text in front of the pending text (at_front) or behind it; 0 with a
+ * message when the two together would not fit. */
+int qx_add_pending_text(const char *text, int at_front)
 {
     size_t pending_length = strlen(qx_pending_text);
     size_t text_length = strlen(text);
@@ -195,7 +197,12 @@ static int append_pending_text(const char *text)
         printf("error: comment text for one model longer than %d characters\r\n", QX_TEXT_SIZE - 1);
         return 0;
     }
-    memcpy(qx_pending_text + pending_length, text, text_length + 1);
+    if (at_front) {
+        memmove(qx_pending_text + text_length, qx_pending_text, pending_length + 1);
+        memcpy(qx_pending_text, text, text_length);
+    } else {
+        memcpy(qx_pending_text + pending_length, text, text_length + 1);
+    }
     return 1;
 }
 
@@ -231,7 +238,7 @@ int qx_read_comment(FILE *stream)
     if (!balance_parentheses(text, sizeof text)) {
         return 0;
     }
-    return append_pending_text(text);
+    return qx_add_pending_text(text, 0);
 }
 
 int balance_parentheses(char *text, size_t size)

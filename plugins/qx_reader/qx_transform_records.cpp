@@ -104,19 +104,6 @@ static int read_dof_name(FILE *stream, char *name, size_t size)
     return 1;
 }
 
-static int prepend_pending_text(const char *line)
-{
-    size_t line_length = strlen(line);
-    size_t pending_length = strlen(qx_pending_text);
-    if (line_length + pending_length >= QX_TEXT_SIZE) {
-        printf("error: comment text for one model longer than %d characters\r\n", QX_TEXT_SIZE - 1);
-        return 0;
-    }
-    memmove(qx_pending_text + line_length, qx_pending_text, pending_length + 1);
-    memcpy(qx_pending_text, line, line_length);
-    return 1;
-}
-
 int qx_read_dof(FILE *stream)
 {
     int type = 0;
@@ -162,7 +149,7 @@ int qx_read_dof(FILE *stream)
         printf("error: DOF line longer than %d characters\r\n", QX_TEXT_SIZE - 1);
         return 0;
     }
-    return prepend_pending_text(line);
+    return qx_add_pending_text(line, 1);
 }
 
 /* The data string of the import's "[TextureFile]" holder, its blocks in file order. */
