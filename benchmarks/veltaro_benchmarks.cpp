@@ -1,0 +1,337 @@
+// Benchmarks: a stand-in host that drives the deliverables as the modeller
+// does (LOD export of the selected object, LOD import, QX export of a group
+// with LOD meshes, QX import) and times the host operations they lean on,
+// over mesh sizes that double. Each benchmark fits its complexity; a time per
+// element that stays flat while the size doubles means linear.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "standin_host.h"
+#include "test_support.h"
+
+namespace {
+
+// Corners of the finest mesh. The largest stays within every limit on the
+// way: the LOD writer's 12500 output vertices (one per corner) and 4000
+// surfaces, and the QX importer's 12000 vertices.
+constexpr int kSmallestSize = 750;
+constexpr int kLargestSize = 12000;
+constexpr int kCornersPerSurface = 4;
+
+const char *const kIdentityUrl =
+    "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+const char *const kStdoutNote =
+    "the deliverables' standard output (a line per exported vertex) goes to the "
+    "null device while they are timed";
+
+#if defined(_WIN32)
+const char *const kNullDevice = "NUL";
+int duplicate(int fd) { return _dup(fd); }
+int duplicate_onto(int fd, int onto) { return _dup2(fd, onto); }
+int open_for_writing(const char *path) { return _open(path, _O_WRONLY); }
+void close_descriptor(int fd) { _close(fd); }
+int descriptor_of(std::FILE *file) { return _fileno(file); }
+#else
+const char *const kNullDevice = "/dev/null";
+int duplicate(int fd) { return dup(fd); }
+int duplicate_onto(int fd, int onto) { return dup2(fd, onto); }
+int open_for_writing(const char *path) { return open(path, O_WRONLY); }
+void close_descriptor(int fd) { close(fd); }
+int descriptor_of(std::FILE *file) { return fileno(file); }
+#endif
+
+// Sends standard output to the null device while alive, so that the LOD
+// writer's per-vertex message does not time the terminal.
+class SilencedStdout {
+public:
+    SilencedStdout()
+    {
+        std::fflush(stdout);
+        saved_ = duplicate(descriptor_of(stdout));
+        const int null_fd = open_for_writing(kNullDevice);
+        if (saved_ >= 0 && null_fd >= 0)
+            duplicate_onto(null_fd, descriptor_of(stdout));
+        if (null_fd >= 0)
+            close_descriptor(null_fd);
+    }
+    ~SilencedStdout()
+    {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            duplicate_onto(saved_, descriptor_of(stdout));
+            close_descriptor(saved_);
+        }
+    }
+    SilencedStdout(const SilencedStdout &) = delete;
+    SilencedStdout &operator=(const SilencedStdout &) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+// One palette material named as the importers name it ("%d,%d,%.2x").
+int add_palette_material()
+{
+    HostMaterial *material = new_material_rgb(0x8899AAu);
+    const int index = host_palette_get_new_material_index(material);
+    const std::string name = std::to_string(index) + ",10,00";
+    host_material_set_name(material, name.c_str());
+    return index;
+}
+
+// A mesh as a modeller holds one: quads on a gently folded grid sharing their
+// vertices, `corners` corners in all, normals computed, a level-switch key
+// and an identity URL.
+HostObject *make_grid_mesh(const char *name, int corners, int palette_index, HostObject *parent)
+{
+    const int quads = corners / kCornersPerSurface;
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(quads))));
+    const int rows = (quads + columns - 1) / columns;
+    HostObject *mesh = test_support::make_object(0, name, parent);
+    for (int row = 0; row <= rows; ++row)
+        for (int column = 0; column <= columns; ++column)
+            test_support::add_vertex(mesh, static_cast<float>(column), static_cast<float>(row),
+                                     0.25f * static_cast<float>((row + column) % 3));
+    for (int quad = 0; quad < quads; ++quad) {
+        const int first = (quad / columns) * (columns + 1) + quad % columns;
+        const int corner_vertices[kCornersPerSurface] = {first, first + 1, first + columns + 2,
+                                                         first + columns + 1};
+        const float u[kCornersPerSurface] = {0, 1, 1, 0};
+        const float v[kCornersPerSurface] = {0, 0, 1, 1};
+        HostSurface *surface = new_surface();
+        for (int i = 0; i < kCornersPerSurface; ++i)
+            surface_add_vertex(surface, host_object_get_vertex_at_index(mesh, corner_vertices[i]),
+                               u[i], v[i]);
+        surface_set_twosided(surface, quad % 2);
+        surface_set_col(surface, palette_index);
+        object_add_surface(mesh, surface);
+    }
+    object_calc_normals(mesh);
+    object_set_userdata(mesh, "lodGate_2=250.0000000");
+    object_set_url(mesh, kIdentityUrl);
+    return mesh;
+}
+
+// The QX scene: a file header holder and one model group with two levels of
+// detail, the finest with `corners` corners, the next with half as many.
+// Returns the number of corners in all.
+int make_qx_scene(int corners)
+{
+    HostObject *world = host_get_world();
+    HostObject *header = test_support::make_object(0, "[FileHeader]", world);
+    object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nBENCH\n");
+    HostObject *group = test_support::make_object(1, "[0]bench", world);
+    object_set_url(group, kIdentityUrl);
+    const int material = add_palette_material();
+    make_grid_mesh("bench001.lod", corners, material, group);
+    make_grid_mesh("bench002.lod", corners / 2, material, group);
+    return corners + corners / 2;
+}
+
+void report_size(benchmark::State &state, int elements)
+{
+    state.SetComplexityN(elements);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * elements);
+    state.counters["elements"] = elements;
+}
+
+// ---- The deliverables, as the host calls them ----
+
+void BM_MeshWriterExportLod(benchmark::State &state)
+{
+    const int corners = static_cast<int>(state.range(0));
+    standin::reset_scene();
+    HostObject *mesh = make_grid_mesh("bench001.lod", corners, add_palette_material(), nullptr);
+    standin::select_objects({mesh});
+    test_support::TempDir temp;
+    const std::string path = temp.path("bench001.lod");
+    {
+        SilencedStdout silenced;
+        for (auto _ : state) {
+            if (standin::run_exporter("LOD", path, mesh) != 1) {
+                state.SkipWithError("the LOD export failed");
+                break;
+            }
+        }
+    }
+    report_size(state, corners);
+}
+
+void BM_MeshReaderImportLod(benchmark::State &state)
+{
+    const int corners = static_cast<int>(state.range(0));
+    standin::reset_scene();
+    HostObject *mesh = make_grid_mesh("bench001.lod", corners, add_palette_material(), nullptr);
+    standin::select_objects({mesh});
+    test_support::TempDir temp;
+    const std::string path = temp.path("bench001.lod");
+    std::vector<HostObject *> imported;
+    {
+        SilencedStdout silenced;
+        if (standin::run_exporter("LOD", path, mesh) != 1)
+            state.SkipWithError("the LOD export that makes the file failed");
+        for (auto _ : state) {
+            if (!standin::run_importer("LOD", path, imported)) {
+                state.SkipWithError("the LOD import failed");
+                break;
+            }
+            // Each import adds an object and a material per surface.
+            state.PauseTiming();
+            standin::reset_scene();
+            state.ResumeTiming();
+        }
+    }
+    report_size(state, corners);
+}
+
+void BM_QxWriterExportGroup(benchmark::State &state)
+{
+    standin::reset_scene();
+    const int corners = make_qx_scene(static_cast<int>(state.range(0)));
+    test_support::TempDir temp;
+    const std::string path = temp.path("bench.qx");
+    {
+        SilencedStdout silenced;
+        for (auto _ : state) {
+            if (standin::run_exporter("QX", path, host_get_world()) != 1) {
+                state.SkipWithError("the QX export failed");
+                break;
+            }
+        }
+    }
+    report_size(state, corners);
+}
+
+void BM_QxReaderImportGroup(benchmark::State &state)
+{
+    standin::reset_scene();
+    const int corners = make_qx_scene(static_cast<int>(state.range(0)));
+    test_support::TempDir temp;
+    const std::string path = temp.path("bench.qx");
+    std::vector<HostObject *> imported;
+    {
+        SilencedStdout silenced;
+        if (standin::run_exporter("QX", path, host_get_world()) != 1)
+            state.SkipWithError("the QX export that makes the files failed");
+        standin::reset_scene();
+        for (auto _ : state) {
+            if (!standin::run_importer("QX", path, imported) || imported.size() != 1 ||
+                standin::object_children(imported[0]).size() != 2) {
+                state.SkipWithError("the QX import failed");
+                break;
+            }
+            state.PauseTiming();
+            standin::reset_scene();
+            state.ResumeTiming();
+        }
+    }
+    report_size(state, corners);
+}
+
+// ---- The host operations themselves ----
+
+HostObject *make_vertices(int count)
+{
+    standin::reset_scene();
+    HostObject *object = test_support::make_object(0, "vertices", nullptr);
+    for (int i = 0; i < count; ++i)
+        test_support::add_vertex(object, static_cast<float>(i), 0, 0);
+    return object;
+}
+
+HostList *vertex_list_of(HostObject *object)
+{
+    HostList *vertices = nullptr;
+    host_object_get_contents(object, nullptr, nullptr, nullptr, &vertices, nullptr, nullptr);
+    return vertices;
+}
+
+// The number of every vertex of an object, as the LOD writer asks for each
+// corner.
+void BM_HostListIndexVertexList(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    HostList *vertices = vertex_list_of(make_vertices(count));
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (HostList *node = vertices; node != nullptr; node = node->next)
+            sum += list_index(vertices, node->item);
+        benchmark::DoNotOptimize(sum);
+    }
+    report_size(state, count);
+}
+
+// Builds a list of `count` items with list_add_item, then frees it.
+void BM_HostListAddItem(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    std::vector<int> items(static_cast<size_t>(count));
+    for (auto _ : state) {
+        HostList *list = nullptr;
+        for (int &item : items)
+            list_add_item(&list, &item);
+        benchmark::DoNotOptimize(list);
+        list_free(&list);
+    }
+    report_size(state, count);
+}
+
+void BM_HostVertexAtIndex(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    HostObject *object = make_vertices(count);
+    for (auto _ : state) {
+        for (int i = 0; i < count; ++i)
+            benchmark::DoNotOptimize(host_object_get_vertex_at_index(object, i));
+    }
+    report_size(state, count);
+}
+
+void doubling_sizes(benchmark::internal::Benchmark *benchmark)
+{
+    for (int size = kSmallestSize; size <= kLargestSize; size *= 2)
+        benchmark->Arg(size);
+    benchmark->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_MeshWriterExportLod)->Apply(doubling_sizes);
+BENCHMARK(BM_MeshReaderImportLod)->Apply(doubling_sizes);
+BENCHMARK(BM_QxWriterExportGroup)->Apply(doubling_sizes);
+BENCHMARK(BM_QxReaderImportGroup)->Apply(doubling_sizes);
+BENCHMARK(BM_HostListIndexVertexList)->Apply(doubling_sizes);
+BENCHMARK(BM_HostListAddItem)->Apply(doubling_sizes);
+BENCHMARK(BM_HostVertexAtIndex)->Apply(doubling_sizes);
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    for (const char *name : {"mesh_writer", "mesh_reader", "qx_writer", "qx_reader"}) {
+        std::string error;
+        if (!standin::load_plugin(test_support::plugin_path(name), error)) {
+            std::fprintf(stderr, "cannot load %s: %s\n", name, error.c_str());
+            return 1;
+        }
+    }
+    benchmark::AddCustomContext("stdout", kStdoutNote);
+    benchmark::AddCustomContext("elements", "corners of the meshes (host operations: vertices or "
+                                            "list items); sizes double");
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    standin::unload_plugins();
+    return 0;
+}
