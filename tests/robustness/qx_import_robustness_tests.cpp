@@ -1,0 +1,210 @@
+// Mutated QX files, with their LOD mesh files beside them (some mutated as
+// well), through the QX importer as the host calls it; the imported scene
+// goes out again through the QX exporter and a selected mesh through the LOD
+// exporter, and what they wrote is read back.
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "mutator.h"
+#include "robustness_support.h"
+
+namespace robustness {
+namespace {
+
+namespace fs = std::filesystem;
+
+const uint32_t kQxSeed = 4103;
+
+class QxImportRobustness : public test_support::HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        test_support::ensure_plugin_loaded("qx_reader");
+        test_support::ensure_plugin_loaded("qx_writer");
+        test_support::ensure_plugin_loaded("mesh_reader");
+        test_support::ensure_plugin_loaded("mesh_writer");
+    }
+    test_support::TempDir temp_;
+};
+
+bool is_holder(HostObject *object)
+{
+    const std::string name = name_of(object);
+    return (name == "[FileHeader]" || name == "[TextureFile]") &&
+           standin::object_parent(object) == host_get_world() &&
+           standin::object_vertices(object).empty() && standin::object_children(object).empty();
+}
+
+bool is_model_group(HostObject *object)
+{
+    const std::string name = name_of(object);
+    size_t digits = 1;
+    while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits])))
+        ++digits;
+    return standin::object_type(object) == 1 && name.size() > 1 && name[0] == '[' &&
+           digits > 1 && digits < name.size() && name[digits] == ']';
+}
+
+bool is_level_mesh(HostObject *object)
+{
+    const std::string name = name_of(object);
+    const char *data = host_object_get_data(object);
+    HostObject *parent = standin::object_parent(object);
+    return standin::object_type(object) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".lod") == 0 && data != nullptr &&
+           starts_with(data, "lodGate_2=") && parent != nullptr && is_model_group(parent);
+}
+
+// What one import made: on failure the holders alone, at most one of each;
+// on success also the root and, under it or left unlinked, model groups with
+// their level meshes.
+void check_made_objects(HostObject *root, const std::vector<HostObject *> &made,
+                        const CaseRecord &record)
+{
+    int headers = 0, texture_holders = 0;
+    for (HostObject *object : made) {
+        if (is_holder(object)) {
+            (name_of(object) == "[FileHeader]" ? headers : texture_holders)++;
+            continue;
+        }
+        ASSERT_NE(root, nullptr) << "a failed import made " << name_of(object) << "; "
+                                 << record.where();
+        if (object == root)
+            continue;
+        EXPECT_TRUE(is_model_group(object) || is_level_mesh(object))
+            << "unexpected object " << name_of(object) << "; " << record.where();
+    }
+    EXPECT_LE(headers, 1) << record.where();
+    EXPECT_LE(texture_holders, 1) << record.where();
+    if (root == nullptr)
+        return;
+    EXPECT_EQ(headers, 1) << record.where();
+    EXPECT_EQ(standin::object_type(root), 999) << record.where();
+    EXPECT_EQ(standin::object_parent(root), nullptr) << record.where();
+    for (HostObject *child : standin::object_children(root))
+        EXPECT_TRUE(is_model_group(child)) << name_of(child) << "; " << record.where();
+}
+
+HostObject *first_mesh(HostObject *object)
+{
+    for (HostObject *child : standin::object_children(object)) {
+        if (!standin::object_vertices(child).empty())
+            return child;
+        if (HostObject *mesh = first_mesh(child))
+            return mesh;
+    }
+    return nullptr;
+}
+
+TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
+{
+    const std::vector<std::string> lod_seeds = lod_seed_files();
+    const std::string qx_seed = qx_seed_file();
+    const std::string mesh_names[3] = {"m001.lod", "m002.lod", "m003.lod"};
+    const std::string mesh_seeds[3] = {lod_seeds[1], lod_seeds[0], lod_seeds[2]};
+    const std::string qx_path = temp_.path("m.qx");
+    const std::string out_dir = temp_.path("out");
+    const std::string exported_qx = out_dir + "/e.qx";
+    const std::string selected_lod = out_dir + "/selected.lod";
+    const int cases = case_count(60);
+    int imported_count = 0, exported_count = 0;
+    for (int index = 0; index < cases && !HasFailure(); ++index) {
+        standin::reset_scene();
+        Mutator mutator(kQxSeed + uint32_t(index), qx_tags());
+        CaseRecord record("qx_import", kQxSeed, index);
+        const std::string mutant = index == 0 ? qx_seed : mutator.mutate(qx_seed, 4);
+        record.add_file("m.qx", mutant);
+        test_support::write_file(qx_path, mutant);
+        const int mutated_mesh = index > 0 && mutator.chance(2) ? int(mutator.below(3)) : -1;
+        for (int i = 0; i < 3; ++i) {
+            std::string mesh = mesh_seeds[i];
+            if (i == mutated_mesh) {
+                Mutator mesh_mutator(kQxSeed + uint32_t(index) * 7u + 1u, lod_tags());
+                mesh = mesh_mutator.mutate(mesh, 3);
+                record.add_file(mesh_names[i], mesh);
+            }
+            test_support::write_file(temp_.path(mesh_names[i]), mesh);
+        }
+        fs::remove_all(out_dir);
+        fs::create_directories(out_dir);
+
+        const int descriptors = open_descriptor_count();
+        const int first_probe = probe_object_id();
+        HostObject *root = import_file("QX", qx_path);
+        const int second_probe = probe_object_id();
+        EXPECT_EQ(open_descriptor_count(), descriptors) << "a file left open; " << record.where();
+        EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
+        ASSERT_NO_FATAL_FAILURE(
+            check_made_objects(root, objects_between(first_probe, second_probe), record));
+        if (index == 0) {
+            ASSERT_NE(root, nullptr) << "the seed itself must import";
+        }
+        if (root == nullptr)
+            continue;
+        ++imported_count;
+        standin::take_over_imported(root);
+
+        // The whole scene out as a QX file: the meshes are moved into their
+        // frames for the writing and must come back where they were.
+        HostObject *world = host_get_world();
+        VertexSnapshot before = snapshot_vertices(world);
+        const int written = export_file("QX", exported_qx, world);
+        EXPECT_TRUE(written == 0 || written == 1) << written << "; " << record.where();
+        EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
+        EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
+        EXPECT_EQ(vertex_changes(before, snapshot_vertices(world), false), "") << record.where();
+        if (written == 1)
+            ++exported_count;
+        if (test_support::file_exists(exported_qx))
+            record.add_file("e.qx", test_support::read_file(exported_qx));
+
+        // Every mesh file it wrote reads back.
+        for (const auto &entry : fs::directory_iterator(out_dir)) {
+            const std::string file = entry.path().string();
+            if (entry.path().extension() != ".lod")
+                continue;
+            const std::string bytes = test_support::read_file(file);
+            record.add_file(entry.path().filename().string(), bytes);
+            EXPECT_EQ(crlf_fault(bytes), "") << file << "; " << record.where();
+            EXPECT_NE(import_file("LOD", file), nullptr)
+                << "written but unreadable: " << file << "; " << record.where();
+        }
+
+        // One imported mesh out alone through the LOD exporter.
+        if (HostObject *mesh = first_mesh(world)) {
+            standin::select_objects({mesh});
+            before = snapshot_vertices(world);
+            const int mesh_written = export_file("LOD", selected_lod, mesh);
+            EXPECT_TRUE(mesh_written == 0 || mesh_written == 1) << record.where();
+            EXPECT_EQ(vertex_changes(before, snapshot_vertices(world), true), "")
+                << record.where();
+            EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
+            if (mesh_written == 1) {
+                EXPECT_NE(import_file("LOD", selected_lod), nullptr) << record.where();
+            }
+        }
+
+        // What the writer wrote goes through the reader again.
+        if (test_support::file_exists(exported_qx)) {
+            const int probe = probe_object_id();
+            HostObject *again = import_file("QX", exported_qx);
+            const int last_probe = probe_object_id();
+            ASSERT_NO_FATAL_FAILURE(
+                check_made_objects(again, objects_between(probe, last_probe), record));
+            if (written == 1 && index == 0) {
+                EXPECT_NE(again, nullptr) << record.where();
+            }
+        }
+        EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
+        EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
+    }
+    std::printf("%d cases: %d imported, %d exported\n", cases, imported_count, exported_count);
+    if (HasFailure())
+        return;  // the loop stopped at the failing case
+    EXPECT_GT(imported_count, cases / 5);
+    EXPECT_GT(exported_count, cases / 10);
+}
+
+}  // namespace
+}  // namespace robustness
