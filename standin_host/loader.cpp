@@ -96,6 +96,13 @@ bool load_plugin(const std::string &path, std::string &error)
         error = "cannot load " + path + ": " + reason;
         return false;
     }
+    // Another path to a module already loaded gives the same module.
+    for (const Plugin &plugin : loaded()) {
+        if (plugin.handle == handle) {
+            close_module(handle);
+            return true;
+        }
+    }
     Plugin plugin;
     plugin.path = path;
     plugin.handle = handle;
@@ -173,7 +180,7 @@ bool run_importer(const std::string &format, const std::string &path,
     if (!importer || !importer->importer)
         return false;
     HostObject *object = importer->importer(path.c_str());
-    if (!object)
+    if (!live_object(object) || object == host_get_world())
         return false;
     imported = take_over_imported(object);
     return true;

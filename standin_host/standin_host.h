@@ -56,7 +56,8 @@ std::vector<std::string> plugin_files_in(const std::string &directory);
 int run_exporter(const std::string &format, const std::string &path, HostObject *object);
 // Runs the importer registered under format and has the host take its
 // result over (take_over_imported). False when there is no such importer or
-// it returned null; imported then is empty.
+// it returned null (or the world, or no object of the host's); imported then
+// is empty.
 bool run_importer(const std::string &format, const std::string &path,
                   std::vector<HostObject *> &imported);
 // What the host does with an importer's result: hangs it under the world; an

@@ -190,12 +190,10 @@ int menu_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
 {
     if (objc != 2)
         return usage(interp, objv, "LABEL");
-    const std::string label = Tcl_GetString(objv[1]);
-    const Registration *entry = find_registration(RegistrationKind::menu_item, label);
-    if (!entry)
-        return fail(interp, "no Tools-menu entry \"" + label + "\"");
-    const std::string command_line = entry->description;  // evaluation may add entries
-    return Tcl_EvalEx(interp, command_line.c_str(), -1, 0);
+    std::string result;
+    const bool ok = run_menu_item(Tcl_GetString(objv[1]), result);
+    set_text(interp, result);
+    return ok ? TCL_OK : TCL_ERROR;
 }
 
 int host_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])

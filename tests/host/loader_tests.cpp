@@ -64,11 +64,17 @@ TEST(host_loader, KeepsTheRegistrationsInOrderTaggedWithTheirPlugin)
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->plugin, index);
 
-    // Loading the same path again neither loads nor initialises it again.
+    // Loading the same module again, by its path or by another path to the
+    // same file, neither loads nor initialises it again.
+    const std::filesystem::path path(test_plugin);
+    const std::string same_file =
+        (path.parent_path() / "." / path.filename()).string();
     const size_t count = standin::registrations().size();
-    ASSERT_NO_FATAL_FAILURE(load_or_fail(test_plugin));
-    EXPECT_EQ(standin::registrations().size(), count);
-    EXPECT_EQ(standin::plugins().size(), static_cast<size_t>(index) + 1);
+    for (const std::string &again : {std::string(test_plugin), same_file}) {
+        ASSERT_NO_FATAL_FAILURE(load_or_fail(again));
+        EXPECT_EQ(standin::registrations().size(), count) << again;
+        EXPECT_EQ(standin::plugins().size(), static_cast<size_t>(index) + 1) << again;
+    }
 }
 
 TEST(host_loader, AnyHostVersionStillGivesTheRegistrationsAndZero)

@@ -76,6 +76,17 @@ TEST_F(host_tcl, EvalFileTakesBackslashPathsAndRunsRegisteredCommands)
     EXPECT_EQ(standin::messages().size(), 3u);
 }
 
+TEST_F(host_tcl, MenuEntriesRunAtGlobalLevelAsAPickInTheMenuDoes)
+{
+    if (!standin::find_registration(standin::RegistrationKind::menu_item, "LevelProbe"))
+        host_add_tools_menu_item("LevelProbe", "info level", "the level it runs at");
+    EXPECT_EQ(eval_ok("menu LevelProbe"), "0");
+    EXPECT_EQ(eval_ok("proc pick {} { menu LevelProbe }; pick"), "0");
+    std::string result;
+    EXPECT_TRUE(standin::run_menu_item("LevelProbe", result)) << result;
+    EXPECT_EQ(result, "0");
+}
+
 TEST_F(host_tcl, SceneCommandsBuildAndShowTheScene)
 {
     EXPECT_EQ(eval_ok("world"), "1");
@@ -144,6 +155,12 @@ HostObject *test_import(const char *path)
         windows_message_dialog("can't open file '%s'", path);
         return nullptr;
     }
+    // No new object of the host's: nothing to take over.
+    static char not_an_object[64];
+    if (std::string(path) == "world")
+        return host_get_world();
+    if (std::string(path) == "foreign")
+        return reinterpret_cast<HostObject *>(not_an_object);
     HostObject *root = new_object(std::string(path) == "container" ? 999 : 1);
     object_set_name(root, path);
     for (const char *name : {"first", "second"}) {
@@ -173,6 +190,13 @@ TEST_F(host_tcl, ImportExportAndSelectCommandsRunTheRegisteredHandlers)
     EXPECT_EQ(standin::object_by_id(5), nullptr) << "the container is dropped";
     EXPECT_EQ(eval_error("import TEST fail"),
               "TEST import of \"fail\" failed: can't open file 'fail'");
+    for (const char *path : {"world", "foreign"}) {
+        EXPECT_EQ(eval_error(std::string("import TEST ") + path),
+                  std::string("TEST import of \"") + path + "\" failed");
+        std::vector<HostObject *> imported;
+        EXPECT_FALSE(standin::run_importer("TEST", path, imported)) << path;
+    }
+    EXPECT_EQ(eval_ok("children [world]"), "2 6 7");
 
     EXPECT_EQ(eval_ok("export TEST ok"), "1");
     EXPECT_EQ(exported_object, host_get_world());
