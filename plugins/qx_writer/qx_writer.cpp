@@ -17,6 +17,10 @@ static int qx_export_ok; /* cleared by every failure that lets the walk go on */
 static Matrix4 qx_lod_matrix;
 static Matrix4 qx_lod_matrix_inverse;
 static HostPoint qx_lod_centre;
+/* The host's coordinates of the mesh being written, put back exactly once
+ * its file is written: moving it back by the inverse moves would leave it
+ * rounded, and every vertex not-a-number once one of them is infinite. */
+static HostVertex qx_saved_vertices[LOD_MAX_SOURCE_VERTICES];
 
 /* Working storage, used by one level of the walk at a time (a group uses it
  * only after its children are written), so that the stack holds no more per
@@ -328,10 +332,39 @@ static int rotation_is_finite(const float *m)
     return 1;
 }
 
+/* Keeps the mesh's vertices in qx_saved_vertices; returns how many, or -1
+ * when they do not fit (the LOD mesh writer refuses such a mesh anyway). */
+static int save_vertices(HostObject *object)
+{
+    int vertex_count = 0, unused_count = 0, child_count = 0;
+    HostList *vertices = NULL, *surfaces = NULL, *children = NULL;
+    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
+                             &surfaces, &children);
+    int saved = 0;
+    for (HostList *node = vertices; node != NULL; node = node->next, saved++) {
+        if (saved >= LOD_MAX_SOURCE_VERTICES)
+            return -1;
+        qx_saved_vertices[saved] = *(const HostVertex *)node->item;
+    }
+    return saved;
+}
+
+static void restore_vertices(HostObject *object, int saved)
+{
+    int vertex_count = 0, unused_count = 0, child_count = 0;
+    HostList *vertices = NULL, *surfaces = NULL, *children = NULL;
+    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
+                             &surfaces, &children);
+    int i = 0;
+    for (HostList *node = vertices; node != NULL && i < saved; node = node->next, i++)
+        *(HostVertex *)node->item = qx_saved_vertices[i];
+}
+
 /* The mesh goes to its file centred and turned back into the frame of its
  * URL matrix; the object is put back afterwards. */
 static int write_mesh_object(FILE *file, HostObject *object)
 {
+    const int saved = save_vertices(object);
     qx_lod_centre = host_object_get_centre(object);
     const int level = level_number_of(host_object_get_name(object));
     fprintf(file, "[LOD:%d] ; ", level);
@@ -370,6 +403,11 @@ static int write_mesh_object(FILE *file, HostObject *object)
         qx_export_ok = 0;
     }
 
+    if (saved >= 0) {
+        restore_vertices(object, saved);
+        object_calc_normals_force(object);
+        return level;
+    }
     if (turned)
         rotate_object(object, qx_lod_matrix);
     object_calc_normals_force(object);

@@ -510,6 +510,43 @@ TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
     }
 }
 
+// Moving the mesh back by the inverse moves would leave it rounded, and an
+// infinite vertex would make every centre and so every vertex not-a-number;
+// the scene gets its vertices back exactly.
+TEST_F(QxWriterTest, MeshVerticesComeBackExactly)
+{
+    struct Case {
+        const char *label;
+        const char *url;
+        std::vector<HostVertex> points;
+    };
+    const Case cases[] = {
+        {"turned and far from the origin", "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1",
+         {{1000.1f, -2000.3f, 0.7f}, {1001.7f, -1999.9f, 0.3f}, {1000.9f, -2001.1f, 1.9f}}},
+        {"one infinite vertex", IDENTITY_URL,
+         {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {INFINITY, 0.5f, 0}}},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        HostObject *group = make_object(1, "[0]g", host_get_world());
+        HostObject *mesh = make_object(0, "g001.lod", group);
+        for (const HostVertex &p : c.points)
+            add_vertex(mesh, p.x, p.y, p.z);
+        add_surface(mesh, {0, 1, 2}, {}, {}, material_);
+        object_set_url(mesh, c.url);
+
+        run_export(qx_path(), host_get_world());
+        const std::vector<HostVertex *> vertices = standin::object_vertices(mesh);
+        ASSERT_EQ(vertices.size(), c.points.size()) << c.label;
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            EXPECT_EQ(vertices[i]->x, c.points[i].x) << c.label << " " << i;
+            EXPECT_EQ(vertices[i]->y, c.points[i].y) << c.label << " " << i;
+            EXPECT_EQ(vertices[i]->z, c.points[i].z) << c.label << " " << i;
+        }
+    }
+}
+
 // The normals are recalculated after the mesh is turned into its own frame,
 // so its file carries the turned normal, and again after it is turned back.
 TEST_F(QxWriterTest, MeshFileCarriesNormalsOfItsOwnFrame)
