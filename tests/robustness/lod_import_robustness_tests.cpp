@@ -2,6 +2,7 @@
 // it imports goes out again through the LOD exporter and back in.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 
 #include "mutator.h"
@@ -56,22 +57,30 @@ void check_imported_mesh(HostObject *object, const std::vector<HostObject *> &ma
     }
 }
 
-// The file the exporter wrote reads back as one vertex per corner, in the
-// surfaces' order, at the corners' positions.
+// The file the exporter wrote reads back as its surfaces (those of type 0
+// with corners) in their order, with their corner counts and two-sided
+// state, and one vertex per corner at the corner's position.
 void check_round_trip(HostObject *original, HostObject *again, const CaseRecord &record)
 {
     ASSERT_NE(again, nullptr) << "the exported file does not import; " << record.where();
     std::vector<HostVertex> corners;
-    size_t surfaces_with_corners = 0;
+    std::vector<HostSurface *> exported;
     for (HostSurface *surface : standin::object_surfaces(original)) {
-        if (surface->corner_count > 0)
-            ++surfaces_with_corners;
+        if (surface_get_type(surface) != 0 || surface->corner_count == 0)
+            continue;
+        exported.push_back(surface);
         for (HostList *node = surface->corners; node != nullptr; node = node->next)
             corners.push_back(*static_cast<const SVertex *>(node->item)->vertex);
     }
+    const std::vector<HostSurface *> read_back = standin::object_surfaces(again);
+    ASSERT_EQ(read_back.size(), exported.size()) << record.where();
+    for (size_t i = 0; i < exported.size(); ++i) {
+        EXPECT_EQ(read_back[i]->corner_count, exported[i]->corner_count) << i << record.where();
+        EXPECT_EQ(surface_get_twosided(read_back[i]), surface_get_twosided(exported[i]))
+            << i << record.where();
+    }
     const std::vector<HostVertex *> vertices = standin::object_vertices(again);
     ASSERT_EQ(vertices.size(), corners.size()) << record.where();
-    EXPECT_EQ(standin::object_surfaces(again).size(), surfaces_with_corners) << record.where();
     for (size_t i = 0; i < corners.size(); ++i) {
         EXPECT_TRUE(same_value(vertices[i]->x, corners[i].x) &&
                     same_value(vertices[i]->y, corners[i].y) &&
@@ -124,7 +133,7 @@ TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact
         EXPECT_TRUE(written == 0 || written == 1) << written << "; " << record.where();
         EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
         EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
-        EXPECT_EQ(vertex_changes(before, snapshot_vertices(host_get_world()), true), "")
+        EXPECT_EQ(vertex_changes(before, snapshot_vertices(host_get_world())), "")
             << record.where();
         if (written != 1)
             continue;
@@ -147,6 +156,100 @@ TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact
         return;  // the loop stopped at the failing case
     EXPECT_GT(imported_count, cases / 10);
     EXPECT_GT(exported_count, cases / 10);
+}
+
+// Random meshes built in the host, as a user leaves them, through the LOD
+// exporter: surfaces of every corner count and type, shared and unused
+// vertices, material names, texture floats and level-switch keys of every
+// kind. What it writes reads back corner for corner.
+HostObject *random_mesh(Mutator &random)
+{
+    HostObject *mesh = test_support::make_object(0, "random001.lod", host_get_world());
+    const uint32_t vertex_count = random.chance(10) ? 0 : 1 + random.below(40);
+    for (uint32_t i = 0; i < vertex_count; ++i) {
+        auto coordinate = [&random]() {
+            return random.chance(12) ? std::strtof(random.extreme_number().c_str(), nullptr)
+                                     : float(int(random.below(2001)) - 1000) / 8.0f;
+        };
+        const float x = coordinate(), y = coordinate(), z = coordinate();
+        test_support::add_vertex(mesh, x, y, z);
+    }
+    const char *const names[] = {"5,10,80", "0,12,01", "5,7", "abc", "", "1,-1,ffffffff",
+                                 "2,2147483647,7f", nullptr};
+    const float floats[] = {0.0f, 1.0f, 2.5f, -1.0f, 0.9375f, 1e10f, NAN, INFINITY, 999.0f};
+    const uint32_t surface_count = vertex_count == 0 ? 0 : random.below(12);
+    for (uint32_t s = 0; s < surface_count; ++s) {
+        HostMaterial *material = new_material_rgb(random.below(0x1000000));
+        material->texture_index = floats[random.below(sizeof floats / sizeof floats[0])];
+        material->colour_high = floats[random.below(sizeof floats / sizeof floats[0])];
+        const int palette_index = host_palette_get_new_material_index(material);
+        host_material_set_name(material, names[random.below(sizeof names / sizeof names[0])]);
+        std::vector<int> corners;
+        const uint32_t corner_count = random.chance(8) ? 21 + random.below(4) : random.below(8);
+        for (uint32_t c = 0; c < corner_count; ++c)
+            corners.push_back(int(random.below(vertex_count)));
+        std::vector<float> u(corners.size()), v(corners.size());
+        for (size_t c = 0; c < corners.size(); ++c) {
+            u[c] = float(random.below(5)) / 4.0f;
+            v[c] = float(random.below(5)) / 4.0f;
+        }
+        HostSurface *surface =
+            test_support::add_surface(mesh, corners, u, v, random.chance(6) ? 9999 : palette_index);
+        surface_set_twosided(surface, int(random.below(3)));
+        if (random.chance(6))
+            standin::set_surface_type(surface, 1 + int(random.below(3)));
+    }
+    object_calc_normals(mesh);
+    if (!random.chance(4)) {
+        const std::string key = random.chance(5) ? random.mutate("lodGate_2=250", 2)
+                                                 : "lodGate_2=" + random.extreme_number();
+        object_set_userdata(mesh, key.c_str());
+    }
+    return mesh;
+}
+
+TEST_F(LodImportRobustness, RandomHostMeshesExportReadably)
+{
+    const std::string path = temp_.path("random.lod");
+    const int cases = case_count(60);
+    int written_count = 0;
+    for (int index = 0; index < cases && !HasFailure(); ++index) {
+        standin::reset_scene();
+        Mutator random(kLodSeed * 3u + uint32_t(index), lod_tags());
+        HostObject *mesh = random_mesh(random);
+        CaseRecord record("lod_export", kLodSeed * 3u, index);
+        record.add_file("scene.txt", standin::tree_text(host_get_world()));
+        std::remove(path.c_str());
+
+        standin::select_objects({mesh});
+        const VertexSnapshot before = snapshot_vertices(host_get_world());
+        const int descriptors = open_descriptor_count();
+        const int written = export_file("LOD", path, mesh);
+        EXPECT_TRUE(written == 0 || written == 1) << written << "; " << record.where();
+        EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
+        EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
+        EXPECT_EQ(vertex_changes(before, snapshot_vertices(host_get_world())), "")
+            << record.where();
+        if (written != 1) {
+            EXPECT_FALSE(test_support::file_exists(path)) << record.where();
+            continue;
+        }
+        ++written_count;
+        const std::string bytes = test_support::read_file(path);
+        record.add_file("random.lod", bytes);
+        EXPECT_EQ(crlf_fault(bytes), "") << record.where();
+        if (standin::object_vertices(mesh).empty()) {
+            EXPECT_EQ(bytes, "") << record.where();
+            continue;
+        }
+        HostObject *again = import_file("LOD", path);
+        EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
+        check_round_trip(mesh, again, record);
+    }
+    std::printf("%d cases: %d written\n", cases, written_count);
+    if (!HasFailure()) {
+        EXPECT_GT(written_count, cases / 3);
+    }
 }
 
 }  // namespace

@@ -97,6 +97,36 @@ HostObject *first_mesh(HostObject *object)
     return nullptr;
 }
 
+// The texts the importers leave in the host and the exporters read back
+// (object URL texts, data strings with their DOF lines, names with their
+// level numbers, surface material names), mutated in place as a user or
+// another plug-in might leave them.
+void mutate_scene_texts(Mutator &mutator, HostObject *object)
+{
+    for (HostObject *child : standin::object_children(object)) {
+        if (mutator.chance(3)) {
+            if (const char *url = host_object_get_url(child))
+                object_set_url(child, mutator.mutate(url, 3).c_str());
+        }
+        if (mutator.chance(3)) {
+            if (const char *data = host_object_get_data(child))
+                object_set_userdata(child, mutator.mutate(data, 3).c_str());
+        }
+        if (mutator.chance(8)) {
+            if (const char *name = host_object_get_name(child))
+                object_set_name(child, mutator.mutate(name, 2).c_str());
+        }
+        mutate_scene_texts(mutator, child);
+    }
+    if (object != host_get_world())
+        return;
+    for (int index = 0; index < standin::palette_size(); ++index) {
+        HostMaterial *material = host_palette_get_material(index);
+        if (material->name != nullptr && mutator.chance(4))
+            host_material_set_name(material, mutator.mutate(material->name, 2).c_str());
+    }
+}
+
 TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
 {
     const std::vector<std::string> lod_seeds = lod_seed_files();
@@ -144,16 +174,21 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
             continue;
         ++imported_count;
         standin::take_over_imported(root);
+        if (index > 0 && mutator.chance(2)) {
+            Mutator text_mutator(kQxSeed + uint32_t(index) * 13u + 5u, qx_tags());
+            mutate_scene_texts(text_mutator, host_get_world());
+            record.add_file("scene.txt", standin::tree_text(host_get_world()));
+        }
 
         // The whole scene out as a QX file: the meshes are moved into their
-        // frames for the writing and must come back where they were.
+        // frames for the writing and must come back exactly where they were.
         HostObject *world = host_get_world();
         VertexSnapshot before = snapshot_vertices(world);
         const int written = export_file("QX", exported_qx, world);
         EXPECT_TRUE(written == 0 || written == 1) << written << "; " << record.where();
         EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
         EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
-        EXPECT_EQ(vertex_changes(before, snapshot_vertices(world), false), "") << record.where();
+        EXPECT_EQ(vertex_changes(before, snapshot_vertices(world)), "") << record.where();
         if (written == 1)
             ++exported_count;
         if (test_support::file_exists(exported_qx))
@@ -177,7 +212,7 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
             before = snapshot_vertices(world);
             const int mesh_written = export_file("LOD", selected_lod, mesh);
             EXPECT_TRUE(mesh_written == 0 || mesh_written == 1) << record.where();
-            EXPECT_EQ(vertex_changes(before, snapshot_vertices(world), true), "")
+            EXPECT_EQ(vertex_changes(before, snapshot_vertices(world)), "")
                 << record.where();
             EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
             if (mesh_written == 1) {

@@ -212,13 +212,9 @@ void snapshot_into(HostObject *object, VertexSnapshot &snapshot)
         snapshot_into(child, snapshot);
 }
 
-bool same_float(float before, float after, float tolerance)
+bool same_float(float before, float after)
 {
-    if (std::isnan(before) || std::isnan(after))
-        return std::isnan(before) && std::isnan(after);
-    if (std::isinf(before) || std::isinf(after))
-        return before == after;
-    return std::fabs(double(before) - double(after)) <= tolerance;
+    return before == after || (std::isnan(before) && std::isnan(after));
 }
 
 }  // namespace
@@ -230,7 +226,7 @@ VertexSnapshot snapshot_vertices(HostObject *root)
     return snapshot;
 }
 
-std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &after, bool exact)
+std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &after)
 {
     for (const auto &entry : before) {
         const auto found = after.find(entry.first);
@@ -240,21 +236,10 @@ std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &a
         const std::vector<HostVertex> &new_vertices = found->second;
         if (old_vertices.size() != new_vertices.size())
             return "object " + name_of(entry.first) + " changed its vertex count";
-        // Float precision relative to the object's size, which the moves
-        // into the mesh frame and back round to.
-        double size = 0;
-        for (const HostVertex &v : old_vertices) {
-            for (float c : {v.x, v.y, v.z}) {
-                if (std::isfinite(c))
-                    size = std::max(size, std::fabs(double(c)));
-            }
-        }
-        const float tolerance = exact ? 0.0f : float(1e-5 * (1.0 + size));
         for (size_t i = 0; i < old_vertices.size(); ++i) {
             const HostVertex &a = old_vertices[i];
             const HostVertex &b = new_vertices[i];
-            if (!same_float(a.x, b.x, tolerance) || !same_float(a.y, b.y, tolerance) ||
-                !same_float(a.z, b.z, tolerance)) {
+            if (!same_float(a.x, b.x) || !same_float(a.y, b.y) || !same_float(a.z, b.z)) {
                 std::ostringstream text;
                 text.precision(9);
                 text << "vertex " << i << " of " << name_of(entry.first) << " moved from (" << a.x

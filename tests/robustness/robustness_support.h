@@ -56,10 +56,9 @@ int export_file(const char *format, const std::string &path, HostObject *object)
 // The vertices of every object in the world's tree, by object.
 typedef std::map<HostObject *, std::vector<HostVertex>> VertexSnapshot;
 VertexSnapshot snapshot_vertices(HostObject *root);
-// Empty when every vertex is as before within float precision (a few
-// units in the last place of the object's size); else the first difference.
-std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &after,
-                           bool exact);
+// Empty when every vertex is exactly as before (a not-a-number as a
+// not-a-number); else the first difference.
+std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &after);
 
 // Empty when every line of bytes ends in CR LF and no bare CR or LF stands
 // in it; else the offending line.
