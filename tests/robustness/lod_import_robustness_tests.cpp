@@ -11,7 +11,7 @@
 namespace robustness {
 namespace {
 
-const uint32_t kLodSeed = 20261217;
+const uint32_t kBaseLodSeed = 20261217;
 const char *const kIdentityUrl =
     "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 
@@ -93,6 +93,7 @@ void check_round_trip(HostObject *original, HostObject *again, const CaseRecord 
 
 TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact)
 {
+    const uint32_t kLodSeed = test_seed(kBaseLodSeed);
     const std::vector<std::string> seeds = lod_seed_files();
     const std::string path = temp_.path("mutant.lod");
     const std::string exported_path = temp_.path("exported.lod");
@@ -210,6 +211,7 @@ HostObject *random_mesh(Mutator &random)
 
 TEST_F(LodImportRobustness, RandomHostMeshesExportReadably)
 {
+    const uint32_t kLodSeed = test_seed(kBaseLodSeed);
     const std::string path = temp_.path("random.lod");
     const int cases = case_count(60);
     int written_count = 0;

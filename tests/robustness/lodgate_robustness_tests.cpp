@@ -12,7 +12,7 @@
 namespace robustness {
 namespace {
 
-const uint32_t kLodGateSeed = 6101;
+const uint32_t kBaseLodGateSeed = 6101;
 
 const char *const kNames[] = {"Tank",     "TankDmg",   "Damage_hull", "propFast",  "PropBent_2",
                               "propSoft", "SW_model",  "SWDmg",       "[0]tank",   "",
@@ -162,6 +162,7 @@ protected:
 
 TEST_F(LodGateRobustness, RandomScenesAndSettingsGiveTheVisibilityOfTheRules)
 {
+    const uint32_t kLodGateSeed = test_seed(kBaseLodGateSeed);
     const int cases = case_count(100);
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();

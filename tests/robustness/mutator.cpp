@@ -1,5 +1,6 @@
 #include "mutator.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -46,7 +47,7 @@ std::string Mutator::mutate(const std::string &text, int max_edits)
 
 void Mutator::edit(std::string &text)
 {
-    switch (below(14)) {
+    switch (below(15)) {
     case 0: flip_bit(text); break;
     case 1: replace_byte(text); break;
     case 2: insert_bytes(text); break;
@@ -60,6 +61,7 @@ void Mutator::edit(std::string &text)
     case 10: replace_number(text); break;
     case 11: insert_long_line(text); break;
     case 12: change_line_end(text); break;
+    case 13: repeat_lines(text); break;
     default: insert_tag(text); break;
     }
 }
@@ -133,6 +135,29 @@ void Mutator::duplicate_line(std::string &text)
     for (uint32_t i = 0; i < copies; ++i)
         block += copy;
     text.insert(line.start, block);
+}
+
+// Repeats a run of whole lines (a record or several) up to a few thousand
+// times: many models, textures, levels or nested blocks.
+void Mutator::repeat_lines(std::string &text)
+{
+    const std::vector<Line> lines = lines_of(text);
+    if (lines.empty())
+        return;
+    const size_t first = below(static_cast<uint32_t>(lines.size()));
+    const size_t last = first + below(std::min<uint32_t>(12, uint32_t(lines.size() - first)));
+    const size_t start = lines[first].start;
+    const std::string block = text.substr(start, lines[last].start + lines[last].length - start);
+    const uint32_t repeats[] = {2, 10, 999, 1000, 1001, 2000, 3100};
+    uint32_t count = repeats[below(sizeof repeats / sizeof repeats[0])];
+    const size_t byte_limit = 1u << 22;
+    if (block.size() * count > byte_limit)
+        count = static_cast<uint32_t>(byte_limit / (block.size() + 1)) + 1;
+    std::string copies;
+    copies.reserve(block.size() * count);
+    for (uint32_t i = 0; i < count; ++i)
+        copies += block;
+    text.insert(start, copies);
 }
 
 void Mutator::erase_line(std::string &text)

@@ -41,6 +41,7 @@ private:
     void erase_bytes(std::string &text);
     void duplicate_line(std::string &text);
     void erase_line(std::string &text);
+    void repeat_lines(std::string &text);
     void swap_lines(std::string &text);
     void truncate(std::string &text);
     void replace_number(std::string &text);

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const uint32_t kQxSeed = 4103;
+const uint32_t kBaseQxSeed = 4103;
 
 class QxImportRobustness : public test_support::HostTest {
 protected:
@@ -129,6 +129,7 @@ void mutate_scene_texts(Mutator &mutator, HostObject *object)
 
 TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
 {
+    const uint32_t kQxSeed = test_seed(kBaseQxSeed);
     const std::vector<std::string> lod_seeds = lod_seed_files();
     const std::string qx_seed = qx_seed_file();
     const std::string mesh_names[3] = {"m001.lod", "m002.lod", "m003.lod"};

@@ -45,6 +45,12 @@ int case_count(int base)
     return cases;
 }
 
+uint32_t test_seed(uint32_t base)
+{
+    const char *offset = std::getenv("VELTARO_ROBUSTNESS_SEED");
+    return offset != nullptr ? base + uint32_t(std::strtoul(offset, nullptr, 10)) : base;
+}
+
 // ---- Seeds ----
 
 namespace {

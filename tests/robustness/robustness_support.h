@@ -19,6 +19,9 @@ namespace robustness {
 // slow), three times that elsewhere; VELTARO_ROBUSTNESS_SCALE=<n> multiplies
 // it for a longer search by hand.
 int case_count(int base);
+// A test's seed: base, or base plus VELTARO_ROBUSTNESS_SEED to search other
+// cases by hand. Failure messages name the seed in use.
+uint32_t test_seed(uint32_t base);
 
 // One mutated case: the test's seed and the case index reproduce it; where()
 // saves the case's files beside the system's temporary files and says where.
