@@ -2,8 +2,10 @@
 // well), through the QX importer as the host calls it; the imported scene
 // goes out again through the QX exporter and a selected mesh through the LOD
 // exporter, and what they wrote is read back.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "mutator.h"
@@ -240,6 +242,126 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
         return;  // the loop stopped at the failing case
     EXPECT_GT(imported_count, cases / 5);
     EXPECT_GT(exported_count, cases / 10);
+}
+
+// Random scene shapes built in the host through the QX exporter: groups with
+// more meshes than level slots, meshes with children, objects without
+// names, holder names, file references, URL texts and data strings of every
+// kind. The scene comes back unchanged and what was written reads back.
+const char *const kSceneNames[] = {"[0]tank", "[12]turret", "tank001.lod", "hull.lod", "x",
+                                   "[FileHeader]", "[TextureFile]", "[3]ref/other.qx", "",
+                                   "[1]SW Dmg", nullptr};
+const char *const kUrls[] = {
+    "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0",
+    "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1",
+    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1",
+    "1e30 0 0 0 0 1e-30 0 0 0 0 1 0 0 0 0 1",
+    "nan 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1",
+    "garbage",
+    nullptr};
+const char *const kData[] = {
+    "[Comment]\n(dofRotate 1.0,2.0,3.0,0.0,0.0,1.0,-1.0,1.0 (flap))\nhull\n#\n",
+    "[Comment]\n(dofTranslate 1e39,nan,0,0,1 x)\n#\n",
+    "[FileReference]\nother/ref.qx\n",
+    "lodGate_2=50",
+    "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n",
+    "",
+    nullptr};
+
+template <size_t N>
+const char *pick(Mutator &random, const char *const (&items)[N])
+{
+    return items[random.below(N)];
+}
+
+void add_random_scene(Mutator &random, HostObject *parent, int depth, int material)
+{
+    const uint32_t children = random.below(depth == 0 ? 5 : 8);
+    for (uint32_t i = 0; i < children; ++i) {
+        const uint32_t kind = random.below(depth < 4 ? 4 : 2);
+        HostObject *child =
+            test_support::make_object(kind >= 2 ? 1 : 0, pick(random, kSceneNames), parent);
+        if (kind <= 1 || random.chance(6)) {  // geometry
+            const uint32_t vertices = 1 + random.below(6);
+            for (uint32_t v = 0; v < vertices; ++v)
+                test_support::add_vertex(child, float(random.below(9)) - 4.0f,
+                                         float(random.below(9)), float(random.below(3)) / 3.0f);
+            if (random.chance(10))
+                test_support::add_vertex(child, std::strtof(random.extreme_number().c_str(),
+                                                            nullptr), 1.0f, 2.0f);
+            std::vector<int> corners;
+            const uint32_t corner_count = random.chance(20) ? 21 : 3;
+            for (uint32_t c = 0; c < corner_count; ++c)
+                corners.push_back(int(random.below(vertices)));
+            test_support::add_surface(child, corners, {}, {}, material);
+            object_calc_normals(child);
+        }
+        if (const char *url = random.chance(4) ? pick(random, kUrls) : kUrls[random.below(2)])
+            object_set_url(child, url);
+        if (const char *data = pick(random, kData)) {
+            std::string text = random.chance(4) ? random.mutate(data, 2) : std::string(data);
+            // Host texts break and end their lines with a bare LF; the writer
+            // copies holder and group texts unchanged, so a text without its
+            // final LF would run into the next record's line.
+            text = std::string(text.c_str());  // the host keeps it up to a NUL
+            text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+            if (!text.empty() && text.back() != '\n')
+                text += '\n';
+            object_set_userdata(child, text.c_str());
+        }
+        if (kind >= 2 || random.chance(8))
+            add_random_scene(random, child, depth + 1, material);
+    }
+}
+
+TEST_F(QxImportRobustness, RandomHostScenesExportReadably)
+{
+    const uint32_t kQxSeed = test_seed(kBaseQxSeed) * 5u;
+    const std::string out_dir = temp_.path("scene");
+    const std::string exported_qx = out_dir + "/s.qx";
+    const int cases = case_count(25);
+    int written_count = 0;
+    for (int index = 0; index < cases && !HasFailure(); ++index) {
+        standin::reset_scene();
+        Mutator random(kQxSeed + uint32_t(index), qx_tags());
+        const int material = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        add_random_scene(random, host_get_world(), 0, material);
+        CaseRecord record("qx_export", kQxSeed, index);
+        record.add_file("scene.txt", standin::tree_text(host_get_world()));
+        fs::remove_all(out_dir);
+        fs::create_directories(out_dir);
+
+        HostObject *world = host_get_world();
+        const VertexSnapshot before = snapshot_vertices(world);
+        const int descriptors = open_descriptor_count();
+        const int written = export_file("QX", exported_qx, world);
+        EXPECT_TRUE(written == 0 || written == 1) << written << "; " << record.where();
+        EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
+        EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
+        EXPECT_EQ(vertex_changes(before, snapshot_vertices(world)), "") << record.where();
+        written_count += written == 1;
+        if (test_support::file_exists(exported_qx)) {
+            const std::string bytes = test_support::read_file(exported_qx);
+            record.add_file("s.qx", bytes);
+            EXPECT_EQ(crlf_fault(bytes), "") << record.where();
+        }
+        for (const auto &entry : fs::directory_iterator(out_dir)) {
+            if (entry.path().extension() != ".lod")
+                continue;
+            const std::string file = entry.path().string();
+            record.add_file(entry.path().filename().string(), test_support::read_file(file));
+            EXPECT_NE(import_file("LOD", file), nullptr)
+                << "written but unreadable: " << file << "; " << record.where();
+        }
+        const int probe = probe_object_id();
+        HostObject *again = import_file("QX", exported_qx);
+        const int last_probe = probe_object_id();
+        ASSERT_NO_FATAL_FAILURE(
+            check_made_objects(again, objects_between(probe, last_probe), record));
+        EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
+        EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
+    }
+    std::printf("%d cases: %d written\n", cases, written_count);
 }
 
 }  // namespace
