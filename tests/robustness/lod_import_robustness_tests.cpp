@@ -112,18 +112,30 @@ TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact
         test_support::write_file(path, mutant);
 
         const int descriptors = open_descriptor_count();
+        const int palette_before = standin::palette_size();
         const int first_probe = probe_object_id();
         HostObject *object = import_file("LOD", path);
         const int second_probe = probe_object_id();
         EXPECT_EQ(open_descriptor_count(), descriptors) << "a file left open; " << record.where();
         EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
         const std::vector<HostObject *> made = objects_between(first_probe, second_probe);
+        const std::vector<std::string> dialogs = standin::dialogs();
         if (object == nullptr) {
             EXPECT_TRUE(made.empty()) << "a failed import left objects; " << record.where();
+            EXPECT_EQ(standin::palette_size(), palette_before) << record.where();
+            // Refused at its header, or later through the failure path.
+            const std::vector<std::string> header_refused = {
+                "file " + path + " is not a LOD file - 'LODShape' header not found"};
+            const std::vector<std::string> read_refused = {"LOD import failed"};
+            EXPECT_TRUE(dialogs == header_refused ||
+                        (dialogs == read_refused && standin::status_line() == "import failed"))
+                << (dialogs.empty() ? "no dialog" : dialogs.back()) << "; " << record.where();
             EXPECT_GE(index, int(seeds.size())) << "a seed does not import";
             continue;
         }
         ++imported_count;
+        EXPECT_TRUE(dialogs.empty()) << dialogs.front() << "; " << record.where();
+        EXPECT_EQ(standin::status_line(), "Done.") << record.where();
         check_imported_mesh(object, made, "mutant.lod", record);
         standin::take_over_imported(object);
 

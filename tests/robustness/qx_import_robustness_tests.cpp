@@ -163,9 +163,17 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
         fs::create_directories(out_dir);
 
         const int descriptors = open_descriptor_count();
+        const int palette_before = standin::palette_size();
         const int first_probe = probe_object_id();
         HostObject *root = import_file("QX", qx_path);
         const int second_probe = probe_object_id();
+        if (root == nullptr) {
+            // Records are refused on standard output; meshes, palette
+            // materials and their dialogs come only after the records.
+            EXPECT_EQ(standin::palette_size(), palette_before) << record.where();
+            EXPECT_TRUE(standin::dialogs().empty())
+                << standin::dialogs().front() << "; " << record.where();
+        }
         EXPECT_EQ(open_descriptor_count(), descriptors) << "a file left open; " << record.where();
         EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
         ASSERT_NO_FATAL_FAILURE(
