@@ -76,6 +76,19 @@ void check_made_objects(HostObject *root, const std::vector<HostObject *> &made,
             continue;
         EXPECT_TRUE(is_model_group(object) || is_level_mesh(object))
             << "unexpected object " << name_of(object) << "; " << record.where();
+        if (is_level_mesh(object)) {
+            // Placed by its model's matrix, whose URL text it carries.
+            const char *url = host_object_get_url(object);
+            const char *model_url = host_object_get_url(standin::object_parent(object));
+            EXPECT_TRUE(url != nullptr && model_url != nullptr && std::string(url) == model_url)
+                << name_of(object) << "; " << record.where();
+        }
+        if (is_model_group(object)) {
+            size_t meshes = 0;
+            for (HostObject *child : standin::object_children(object))
+                meshes += standin::object_type(child) == 0;
+            EXPECT_LE(meshes, 5u) << "more meshes than level slots; " << record.where();
+        }
     }
     EXPECT_LE(headers, 1) << record.where();
     EXPECT_LE(texture_holders, 1) << record.where();
