@@ -403,16 +403,15 @@ static int write_mesh_object(FILE *file, HostObject *object)
         qx_export_ok = 0;
     }
 
-    if (saved >= 0) {
-        restore_vertices(object, saved);
-        object_calc_normals_force(object);
-        return level;
-    }
+    /* Back through the moves the host is told of, then onto the exact
+     * coordinates kept before the first move. */
     if (turned)
         rotate_object(object, qx_lod_matrix);
-    object_calc_normals_force(object);
     qx_offset = qx_lod_centre;
     translate_object(object, &qx_offset);
+    if (saved >= 0)
+        restore_vertices(object, saved);
+    object_calc_normals_force(object);
     return level;
 }
 
