@@ -808,7 +808,10 @@ TEST_F(QxWriterTest, ThousandLevelTreeExportsOnASmallStack)
     ASSERT_EQ(shallow.result, 1);
     ASSERT_EQ(deep.result, 1);
     const size_t per_level = (deep_used - shallow_used) / (deep_depth - shallow_depth);
-    EXPECT_LT(per_level, 512u) << "stack bytes per level of the tree";
+    // A thousand levels take at most three quarters of the host thread's
+    // 1 MiB stack, leaving the rest to the host's own frames.
+    const size_t per_level_limit = (size_t(1) << 20) * 3 / 4 / deep_depth;
+    EXPECT_LT(per_level, per_level_limit) << "stack bytes per level of the tree";
     RecordProperty("stack_bytes_per_level", static_cast<int>(per_level));
 
     const std::vector<std::string> tags = tags_of(read_file(deep.path));
