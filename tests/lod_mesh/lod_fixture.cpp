@@ -2,9 +2,6 @@
 
 #include <filesystem>
 
-#if defined(_WIN32)
-#include <io.h>
-#endif
 
 namespace lod_test {
 
@@ -81,34 +78,6 @@ HostObject *import_lod(const std::string &path)
     return imported.front();
 }
 
-#if defined(_WIN32)
-// The C runtime's descriptors (fopen takes one per file), which the
-// deliverables share with the host through msvcrt.dll.
-int open_descriptor_count()
-{
-    const int descriptor_limit = 2048;  // msvcrt's
-    int count = 0;
-    for (int fd = 0; fd < descriptor_limit; ++fd) {
-        if (_get_osfhandle(fd) != -1)
-            ++count;
-    }
-    return count;
-}
-#else
-int open_descriptor_count()
-{
-    std::error_code failure;
-    std::filesystem::directory_iterator entries("/proc/self/fd", failure);
-    if (failure)
-        return -1;
-    int count = 0;
-    for (const auto &entry : entries) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-#endif
 
 std::vector<std::string> crlf_lines(const std::string &bytes)
 {

@@ -33,8 +33,7 @@ int export_selected(HostObject *object, const std::string &path);
 // Runs the "LOD" importer; the imported object, or null.
 HostObject *import_lod(const std::string &path);
 
-// The number of open file descriptors of the process; -1 where unknown.
-int open_descriptor_count();
+using test_support::open_descriptor_count;
 
 // The lines of a file, each without its CR LF; fails the test when a line
 // does not end in CR LF.

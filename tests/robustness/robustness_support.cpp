@@ -6,9 +6,6 @@
 #include <filesystem>
 #include <sstream>
 
-#if defined(_WIN32)
-#include <io.h>
-#endif
 
 namespace robustness {
 
@@ -142,32 +139,6 @@ std::vector<std::string> qx_tags()
 
 // ---- Descriptors and objects ----
 
-#if defined(_WIN32)
-int open_descriptor_count()
-{
-    const int descriptor_limit = 2048;  // msvcrt's
-    int count = 0;
-    for (int fd = 0; fd < descriptor_limit; ++fd) {
-        if (_get_osfhandle(fd) != -1)
-            ++count;
-    }
-    return count;
-}
-#else
-int open_descriptor_count()
-{
-    std::error_code failure;
-    fs::directory_iterator entries("/proc/self/fd", failure);
-    if (failure)
-        return -1;
-    int count = 0;
-    for (const auto &entry : entries) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-#endif
 
 int probe_object_id() { return standin::object_id(new_object(0)); }
 

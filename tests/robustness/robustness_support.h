@@ -45,8 +45,7 @@ std::string qx_seed_file();
 std::vector<std::string> lod_tags();
 std::vector<std::string> qx_tags();
 
-// The open file descriptors of the process (the C runtime's on Windows).
-int open_descriptor_count();
+using test_support::open_descriptor_count;
 
 // The id the next object of the scene will get (made and left unlinked), so
 // that the objects a call made lie between two probes.

@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(_WIN32)
+#include <io.h>
+#endif
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +51,35 @@ std::string test_data_path(const std::string &name)
 {
     return std::string(VELTARO_TEST_DATA_DIR) + "/" + name;
 }
+
+#if defined(_WIN32)
+// The C runtime's descriptors (fopen takes one per file), which the
+// deliverables share with the host through msvcrt.dll.
+int open_descriptor_count()
+{
+    const int descriptor_limit = 2048;  // msvcrt's
+    int count = 0;
+    for (int fd = 0; fd < descriptor_limit; ++fd) {
+        if (_get_osfhandle(fd) != -1)
+            ++count;
+    }
+    return count;
+}
+#else
+int open_descriptor_count()
+{
+    std::error_code failure;
+    std::filesystem::directory_iterator entries("/proc/self/fd", failure);
+    if (failure)
+        return -1;
+    int count = 0;
+    for (const auto &entry : entries) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+#endif
 
 std::string read_file(const std::string &path)
 {

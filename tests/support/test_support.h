@@ -19,6 +19,10 @@ void ensure_plugin_loaded(const std::string &name);
 // Path of a file under tests/data.
 std::string test_data_path(const std::string &name);
 
+// The number of open file descriptors of the process (the C runtime's on
+// Windows, which the deliverables share with the host); -1 where unknown.
+int open_descriptor_count();
+
 std::string read_file(const std::string &path);  // bytes; "" when missing
 bool file_exists(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
