@@ -258,10 +258,14 @@ static void write_group(FILE *file, HostObject *object, HostList *children)
             state.slots[state.slot_count++] = level;
         }
     }
-    if (state.mesh_count > QX_MAX_LODS)
+    if (state.mesh_count > QX_MAX_LODS) {
+        /* A later import would not find the others: the file does not hold
+         * the whole scene. */
         windows_message_dialog("'%s' has %d LOD meshes; only the first %d fill its [Model] "
                                "record, the others are written to their files alone",
                                name_for_message(object), state.mesh_count, QX_MAX_LODS);
+        qx_export_ok = 0;
+    }
 
     if (nested_count > 0) {
         state.parts_number = ++qx_parts_counter;

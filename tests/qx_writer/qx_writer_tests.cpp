@@ -634,7 +634,8 @@ TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
     for (int i = 1; i <= 6; ++i)
         make_mesh(("big00" + std::to_string(i) + ".lod").c_str(), group, float(i));
 
-    const std::string text = export_text(host_get_world());
+    // The sixth mesh would not come back with an import: not a full success.
+    const std::string text = export_text(host_get_world(), 0);
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"'[0]big' has 6 LOD meshes; only the first 5 fill its "
                                        "[Model] record, the others are written to their files "
