@@ -1,178 +1,29 @@
-/* Number texts, computed exactly from the binary value with integer
- * arithmetic: the double is split into mantissa and power of two, the value
- * is held as a quotient of two big integers, and the digits are produced by
- * long division with round-half-even on the remainder. No platform printf is
- * involved, so the text is the same everywhere. */
+/* Number texts. The standard library's to_chars gives the digits, rounded
+ * exactly from the binary value (half to even), the same on every platform;
+ * the form around them is built here, since the C libraries' printf differ in
+ * exponent digits and in the sign of zero. */
 #include "number_text.h"
 
-#include <stdint.h>
+#include <charconv>
 #include <string.h>
 
 namespace {
 
-/* 2^1074 times the largest decimal scale used below fits well within this. */
-enum { BIG_LIMBS = 48 };
-
-struct BigInt {
-    uint32_t limb[BIG_LIMBS]; /* least significant first */
-    int used;
+enum {
+    SIGNIFICANT = 10,
+    SCIENTIFIC_TEXT_SIZE = 32 /* "d.ddddddddde-ddd" with room to spare */
 };
 
-void big_set(BigInt *a, uint64_t value)
+int copy_text(char *out, const char *text)
 {
-    a->used = 0;
-    while (value != 0) {
-        a->limb[a->used++] = (uint32_t)value;
-        value >>= 32;
-    }
-}
-
-void big_mul_small(BigInt *a, uint32_t factor)
-{
-    uint64_t carry = 0;
-    for (int i = 0; i < a->used; i++) {
-        uint64_t product = (uint64_t)a->limb[i] * factor + carry;
-        a->limb[i] = (uint32_t)product;
-        carry = product >> 32;
-    }
-    if (carry != 0 && a->used < BIG_LIMBS)
-        a->limb[a->used++] = (uint32_t)carry;
-}
-
-void big_mul_pow2(BigInt *a, int power)
-{
-    for (; power >= 31; power -= 31)
-        big_mul_small(a, 1u << 31);
-    if (power > 0)
-        big_mul_small(a, 1u << power);
-}
-
-void big_mul_pow10(BigInt *a, int power)
-{
-    for (; power >= 9; power -= 9)
-        big_mul_small(a, 1000000000u);
-    for (; power > 0; power--)
-        big_mul_small(a, 10u);
-}
-
-int big_compare(const BigInt *a, const BigInt *b)
-{
-    if (a->used != b->used)
-        return a->used < b->used ? -1 : 1;
-    for (int i = a->used - 1; i >= 0; i--) {
-        if (a->limb[i] != b->limb[i])
-            return a->limb[i] < b->limb[i] ? -1 : 1;
-    }
-    return 0;
-}
-
-/* a -= b, with a >= b. */
-void big_sub(BigInt *a, const BigInt *b)
-{
-    int64_t borrow = 0;
-    for (int i = 0; i < a->used; i++) {
-        int64_t difference = (int64_t)a->limb[i] - borrow - (i < b->used ? (int64_t)b->limb[i] : 0);
-        borrow = difference < 0 ? 1 : 0;
-        a->limb[i] = (uint32_t)(difference + (borrow << 32));
-    }
-    while (a->used > 0 && a->limb[a->used - 1] == 0)
-        a->used--;
-}
-
-/* A positive finite value as numerator / denominator, both integers. */
-struct Quotient {
-    BigInt numerator;
-    BigInt denominator;
-};
-
-/* Sets q to magnitude / 10^power exactly. */
-void quotient_of(Quotient *q, double magnitude, int power)
-{
-    uint64_t bits;
-    memcpy(&bits, &magnitude, sizeof bits);
-    int biased_exponent = (int)((bits >> 52) & 0x7FF);
-    uint64_t mantissa = bits & ((UINT64_C(1) << 52) - 1);
-    int exponent = -1074;
-    if (biased_exponent != 0) {
-        mantissa |= UINT64_C(1) << 52;
-        exponent = biased_exponent - 1075;
-    }
-    big_set(&q->numerator, mantissa);
-    big_set(&q->denominator, 1);
-    if (exponent > 0)
-        big_mul_pow2(&q->numerator, exponent);
-    else
-        big_mul_pow2(&q->denominator, -exponent);
-    if (power > 0)
-        big_mul_pow10(&q->denominator, power);
-    else
-        big_mul_pow10(&q->numerator, -power);
-}
-
-/* The power of ten of the first digit of a positive finite magnitude. */
-int decimal_exponent(double magnitude)
-{
-    /* Start from a bound on the binary exponent and correct exactly. */
-    uint64_t bits;
-    memcpy(&bits, &magnitude, sizeof bits);
-    int biased_exponent = (int)((bits >> 52) & 0x7FF);
-    int binary_exponent = biased_exponent != 0 ? biased_exponent - 1023 : -1023;
-    int power = (binary_exponent * 30103) / 100000 - 1; /* log10(2) ~ 0.30103 */
-    for (;;) {
-        Quotient q;
-        quotient_of(&q, magnitude, power);
-        if (big_compare(&q.numerator, &q.denominator) < 0) {
-            power--;
-            continue;
-        }
-        big_mul_small(&q.denominator, 10);
-        if (big_compare(&q.numerator, &q.denominator) >= 0) {
-            power++;
-            continue;
-        }
-        return power;
-    }
-}
-
-/* Writes the digits of magnitude for the powers of ten from top down to
- * bottom (top >= the magnitude's own first power), rounded half to even at
- * bottom. Returns 1 when rounding carried out of the top digit: the digits
- * are then all '0' and a '1' belongs in front of them. */
-int exact_digits(double magnitude, int top, int bottom, char *digits)
-{
-    Quotient q;
-    quotient_of(&q, magnitude, top);
-    int count = top - bottom + 1;
-    for (int i = 0; i < count; i++) {
-        int digit = 0;
-        while (big_compare(&q.numerator, &q.denominator) >= 0) {
-            big_sub(&q.numerator, &q.denominator);
-            digit++;
-        }
-        digits[i] = (char)('0' + digit);
-        big_mul_small(&q.numerator, i + 1 < count ? 10 : 2);
-    }
-    /* The numerator now holds twice the remainder. */
-    int half = big_compare(&q.numerator, &q.denominator);
-    int round_up = half > 0 || (half == 0 && (digits[count - 1] - '0') % 2 == 1);
-    if (!round_up)
-        return 0;
-    for (int i = count - 1; i >= 0; i--) {
-        if (digits[i] != '9') {
-            digits[i]++;
-            return 0;
-        }
-        digits[i] = '0';
-    }
-    return 1;
+    size_t length = strlen(text);
+    memcpy(out, text, length + 1);
+    return (int)length;
 }
 
 int non_finite_text(char *out, double value)
 {
-    const char *text = value != value ? "nan" : value < 0 ? "-inf" : "inf";
-    size_t length = strlen(text);
-    memcpy(out, text, length + 1);
-    return (int)length;
+    return copy_text(out, value != value ? "nan" : value < 0 ? "-inf" : "inf");
 }
 
 int is_finite(double value)
@@ -180,18 +31,30 @@ int is_finite(double value)
     return value == value && value - value == 0.0;
 }
 
+/* The ten significant digits of a positive finite magnitude and the power of
+ * ten of the first one, both as to_chars writes them: "d.ddddddddde<sign><digits>".
+ * A rounding carry is already in that exponent. */
+int scientific_digits(double magnitude, char digits[SIGNIFICANT])
+{
+    char text[SCIENTIFIC_TEXT_SIZE];
+    std::to_chars_result written = std::to_chars(text, text + sizeof text, magnitude,
+                                                 std::chars_format::scientific, SIGNIFICANT - 1);
+    digits[0] = text[0];
+    memcpy(digits + 1, text + 2, SIGNIFICANT - 1);
+    const char *sign = text + 2 + (SIGNIFICANT - 1) + 1; /* after the 'e' */
+    int exponent = 0;
+    std::from_chars(sign + 1, written.ptr, exponent);
+    return *sign == '-' ? -exponent : exponent;
+}
+
 } // namespace
 
 int number_text_g10(char out[NUMBER_TEXT_G10_SIZE], double value)
 {
-    enum { SIGNIFICANT = 10 };
     if (!is_finite(value))
         return non_finite_text(out, value);
-    if (value == 0.0) {
-        static const char zero[] = "0.0000000000";
-        memcpy(out, zero, sizeof zero);
-        return (int)sizeof zero - 1;
-    }
+    if (value == 0.0)
+        return copy_text(out, "0.0000000000");
 
     int length = 0;
     double magnitude = value;
@@ -201,11 +64,7 @@ int number_text_g10(char out[NUMBER_TEXT_G10_SIZE], double value)
     }
 
     char digits[SIGNIFICANT];
-    int exponent = decimal_exponent(magnitude);
-    if (exact_digits(magnitude, exponent, exponent - (SIGNIFICANT - 1), digits)) {
-        digits[0] = '1';
-        exponent++;
-    }
+    int exponent = scientific_digits(magnitude, digits);
 
     if (exponent < -4 || exponent >= SIGNIFICANT) {
         out[length++] = digits[0];
@@ -242,33 +101,12 @@ int number_text_f6(char out[NUMBER_TEXT_F6_SIZE], float value)
     double widened = value;
     if (!is_finite(widened))
         return non_finite_text(out, widened);
-
-    int length = 0;
-    double magnitude = widened < 0 ? -widened : widened;
-    int top = magnitude >= 1.0 ? decimal_exponent(magnitude) : 0; /* at most 38 */
-
-    /* One spare place in front for a rounding carry. */
-    char digits[1 + 39 + DECIMALS];
-    int count = top + 1 + DECIMALS;
-    int carried = 0;
-    if (magnitude == 0.0)
-        memset(digits + 1, '0', (size_t)count);
-    else
-        carried = exact_digits(magnitude, top, -DECIMALS, digits + 1);
-    digits[0] = '1';
-    const char *first = carried ? digits : digits + 1;
-    int integer_digits = top + 1 + carried;
-
-    /* A negative zero compares equal to zero and so loses its sign; a
-     * negative value that rounds to zero keeps it, as printf does. */
-    if (widened < 0)
-        out[length++] = '-';
-
-    memcpy(out + length, first, (size_t)integer_digits);
-    length += integer_digits;
-    out[length++] = '.';
-    memcpy(out + length, first + integer_digits, DECIMALS);
-    length += DECIMALS;
-    out[length] = '\0';
-    return length;
+    /* A negative zero loses its sign; a negative value that rounds to zero
+     * keeps it, as printf does. */
+    if (widened == 0.0)
+        widened = 0.0;
+    std::to_chars_result written = std::to_chars(out, out + NUMBER_TEXT_F6_SIZE - 1, widened,
+                                                 std::chars_format::fixed, DECIMALS);
+    *written.ptr = '\0';
+    return (int)(written.ptr - out);
 }

@@ -2,14 +2,18 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "number_text.h"
+#include "test_support.h"
 
 namespace {
 
@@ -147,4 +151,252 @@ TEST(NumberText, AgreesWithExactPrintfOnRandomValues)
 }
 #endif
 
+// ---- Float samples held to the same bytes on every platform ----
+
+float float_of_bits(uint32_t bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+uint32_t bits_of(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Texts that no C library is asked for: zero of either sign, and what is not
+// finite, of either sign.
+TEST(NumberText, ZerosInfinitiesAndNotANumbersOfEverySign)
+{
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double value;
+        const char *g10;
+        const char *f6;
+    };
+    const Case cases[] = {
+        {0.0, "0.0000000000", "0.000000"},
+        {-0.0, "0.0000000000", "0.000000"},
+        {infinity, "inf", "inf"},
+        {-infinity, "-inf", "-inf"},
+        {nan, "nan", "nan"},
+        {std::copysign(nan, -1.0), "nan", "nan"},
+        {double(float_of_bits(0x7F800001u)), "nan", "nan"},  // signalling, widened
+        {double(float_of_bits(0xFFC00001u)), "nan", "nan"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(g10(c.value), c.g10) << std::hexfloat << c.value;
+        EXPECT_EQ(g10(float(c.value)), c.g10) << std::hexfloat << c.value;
+        EXPECT_EQ(f6(float(c.value)), c.f6) << std::hexfloat << c.value;
+    }
+}
+
+// The seeded sample: only the engine's raw output is used, which the
+// standard fixes, so every platform draws the same floats. A quarter each:
+// any bit pattern, subnormals, coordinates of a few units to a few million
+// with every float digit used, and texture coordinates in [0, 1).
+constexpr uint64_t kSampleSeed = 20240611;
+constexpr int kSampleSize = 1000000;
+constexpr int kSampleInTable = 1024;  // the first ones, listed one by one
+
+std::vector<float> seeded_sample()
+{
+    std::mt19937_64 random(kSampleSeed);
+    std::vector<float> sample;
+    sample.reserve(kSampleSize);
+    for (int i = 0; i < kSampleSize; ++i) {
+        const uint64_t r = random();
+        switch (i % 4) {
+        case 0:
+            sample.push_back(float_of_bits(uint32_t(r)));
+            break;
+        case 1:
+            sample.push_back(float_of_bits(uint32_t(r) & 0x807FFFFFu));
+            break;
+        case 2: {
+            const int64_t mantissa = int64_t(r & 0xFFFFFF) - 0x800000;
+            sample.push_back(float(std::ldexp(double(mantissa), -int((r >> 24) % 24))));
+            break;
+        }
+        default:
+            sample.push_back(float(std::ldexp(double(r & 0xFFFFFF), -24)));
+            break;
+        }
+    }
+    return sample;
+}
+
+uint64_t fnv1a(uint64_t hash, const std::string &text)
+{
+    for (unsigned char c : text) {
+        hash ^= c;
+        hash *= 0x100000001B3ULL;
+    }
+    return hash;
+}
+
+constexpr uint64_t kFnvStart = 0xCBF29CE484222325ULL;
+
+std::string hex64(uint64_t value)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+struct TableLine {
+    uint32_t bits;
+    std::string g10;
+    std::string f6;
+};
+
+struct NumberTable {
+    uint64_t seed = 0;
+    int sample_size = 0;
+    std::string sample_digest;
+    std::vector<TableLine> lines;
+};
+
+const char *const kTablePath = "lod_mesh/number_texts.txt";
+
+// "sample <seed> <size> <digest of every sample text>", then one line per
+// listed float: "<bits in hex> <g10 text> <f6 text>".
+bool parse_table(const std::string &bytes, NumberTable &table)
+{
+    std::istringstream in(bytes);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        if (line.compare(0, 7, "sample ") == 0) {
+            std::string word;
+            fields >> word >> table.seed >> table.sample_size >> table.sample_digest;
+            continue;
+        }
+        TableLine entry;
+        fields >> std::hex >> entry.bits >> entry.g10 >> entry.f6;
+        if (!fields)
+            return false;
+        table.lines.push_back(entry);
+    }
+    return table.sample_size > 0 && !table.lines.empty();
+}
+
+std::string own_texts(float value)
+{
+    return g10(value) + " " + f6(value);
+}
+
+// Every text of the seeded sample, one line each, folded into one digest.
+std::string sample_digest(const std::vector<float> &sample,
+                          std::string (*texts)(float))
+{
+    uint64_t hash = kFnvStart;
+    for (float value : sample)
+        hash = fnv1a(hash, texts(value) + "\n");
+    return hex64(hash);
+}
+
+// The table was generated on Linux from glibc; every platform's own texts
+// must match it byte for byte, which holds the Windows builds to the same
+// bytes as the Linux ones.
+TEST(NumberText, MatchesTheTableGeneratedOnLinux)
+{
+    NumberTable table;
+    ASSERT_TRUE(parse_table(test_support::read_file(test_support::test_data_path(kTablePath)),
+                            table))
+        << kTablePath;
+    for (const TableLine &line : table.lines) {
+        const float value = float_of_bits(line.bits);
+        ASSERT_EQ(g10(value), line.g10) << std::hex << line.bits;
+        ASSERT_EQ(f6(value), line.f6) << std::hex << line.bits;
+    }
+    ASSERT_EQ(table.seed, kSampleSeed);
+    ASSERT_EQ(table.sample_size, kSampleSize);
+    EXPECT_EQ(sample_digest(seeded_sample(), own_texts), table.sample_digest);
+}
+
+#if defined(__GLIBC__)
+std::string glibc_f6(float value)
+{
+    char text[80];
+    std::snprintf(text, sizeof text, "%f", double(value));
+    return text;
+}
+
+// glibc's texts where it is asked; the fixed texts of zero and of what is
+// not finite elsewhere.
+std::string expected_texts(float value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return own_texts(value);
+    return glibc_g10(value) + " " + glibc_f6(value);
+}
+
+// Floats at and around every power of ten that a float reaches, where the
+// rounding may carry into a new digit and where the fixed form gives way to
+// the exponent form.
+std::vector<float> decade_boundaries()
+{
+    std::vector<float> values;
+    for (int power = -46; power <= 39; ++power) {
+        const std::string text = "1e" + std::to_string(power);
+        float value = std::strtof(text.c_str(), nullptr);
+        for (int step = 0; step < 3; ++step)
+            value = std::nextafter(value, 0.0f);
+        for (int step = -3; step <= 3; ++step) {
+            values.push_back(value);
+            values.push_back(-value);
+            value = std::nextafter(value, std::numeric_limits<float>::infinity());
+        }
+    }
+    for (uint32_t bits : {0x00000001u, 0x007FFFFFu, 0x00800000u, 0x7F7FFFFFu, 0x3F800000u})
+        values.push_back(float_of_bits(bits));
+    return values;
+}
+
+TEST(NumberText, AgreesWithGlibcOverTheSeededSampleAndDecadeBoundaries)
+{
+    std::vector<float> values = decade_boundaries();
+    const std::vector<float> sample = seeded_sample();
+    values.insert(values.end(), sample.begin(), sample.end());
+    for (float value : values) {
+        if (value == 0 || !std::isfinite(value))
+            continue;
+        ASSERT_EQ(g10(value), glibc_g10(value)) << std::hexfloat << value;
+        ASSERT_EQ(f6(value), glibc_f6(value)) << std::hexfloat << value;
+    }
+}
+
+// The table is glibc's. With VELTARO_WRITE_NUMBER_TABLE set, the test writes
+// it afresh (after a change to the sample) instead of comparing.
+TEST(NumberText, TableIsGlibcs)
+{
+    const std::vector<float> sample = seeded_sample();
+    std::vector<float> listed = decade_boundaries();
+    listed.insert(listed.end(), sample.begin(), sample.begin() + kSampleInTable);
+
+    std::string table = "# \"%#.10g\" (exponent widened to three digits) and \"%f\" of floats, from "
+                        "glibc; written by the number text tests\n";
+    table += "sample " + std::to_string(kSampleSeed) + " " + std::to_string(kSampleSize) + " " +
+             sample_digest(sample, expected_texts) + "\n";
+    for (float value : listed) {
+        char bits[9];
+        std::snprintf(bits, sizeof bits, "%08x", static_cast<unsigned>(bits_of(value)));
+        table += std::string(bits) + " " + expected_texts(value) + "\n";
+    }
+    const std::string path = test_support::test_data_path(kTablePath);
+    if (std::getenv("VELTARO_WRITE_NUMBER_TABLE") != nullptr)
+        test_support::write_file(path, table);
+    EXPECT_TRUE(test_support::read_file(path) == table)
+        << path << " is not glibc's table; run the test with VELTARO_WRITE_NUMBER_TABLE=1";
+}
+#endif
+
 }  // namespace
+
