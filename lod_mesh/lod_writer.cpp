@@ -8,6 +8,9 @@ static LodVertex lod_source_vertices[LOD_MAX_SOURCE_VERTICES];
 static LodSurface lod_surfaces[LOD_MAX_SURFACES];
 static int lod_surface_count;
 static LodVertex lod_output_vertices[LOD_MAX_OUTPUT_VERTICES];
+/* The object that the last check passed: its caller writes it next, and the
+ * writer need not walk every corner of it a second time. */
+static HostObject *lod_checked_object;
 
 /* Surfaces of type 0 go into the file, except those without corners: the
  * readers take every surface line's first corner number, so a line without
@@ -39,7 +42,7 @@ static int refuse_corner(HostObject *object, const char *reason)
     return 0;
 }
 
-int lod_check_object(HostObject *object)
+static int lod_check_tables(HostObject *object)
 {
     int vertex_count = 0, unused_count = 0, child_count = 0;
     HostList *vertices = NULL, *surfaces = NULL, *children = NULL;
@@ -79,6 +82,12 @@ int lod_check_object(HostObject *object)
         }
     }
     return 1;
+}
+
+int lod_check_object(HostObject *object)
+{
+    lod_checked_object = lod_check_tables(object) ? object : NULL;
+    return lod_checked_object != NULL;
 }
 
 /* ---- Collecting the tables ---- */
@@ -219,7 +228,9 @@ int lod_output_object(FILE *stream, HostObject *object)
                              &surfaces, &children);
     if (vertex_count <= 0)
         return 1;
-    if (!lod_check_object(object))
+    const int checked = object == lod_checked_object;
+    lod_checked_object = NULL;
+    if (!checked && !lod_check_tables(object))
         return 0;
 
     int i = 0;

@@ -29,13 +29,16 @@ enum {
 /* 1 when the writer can write the object. Otherwise shows a dialog that
  * names the object and the limit it breaks (or the corner that is not one of
  * its vertices) and returns 0. Prints nothing; lets a caller test the object
- * before it opens (and so empties) the file. */
+ * before it opens (and so empties) the file. lod_output_object called next
+ * for the same object, with the scene unchanged in between, relies on this
+ * check and does not repeat it. */
 int lod_check_object(HostObject *object);
 
 /* Writes the whole file for one object: prints "outputing <name>" and a
  * message per vertex on standard output, then the file to the stream. An
  * object without vertices writes nothing. Returns 1 when written, 0 when the
- * object was refused (lod_check_object has shown why; nothing is written) or
+ * object was refused (checked here unless lod_check_object has just passed
+ * it; the dialog has shown why; nothing is written) or
  * the stream reports a write error (no dialog: the caller knows the path). */
 int lod_output_object(FILE *stream, HostObject *object);
 
