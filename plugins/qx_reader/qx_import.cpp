@@ -50,6 +50,14 @@ enum { QX_OWNER_ROOT = -1, QX_OWNER_NONE = -2 };
 
 static int qx_model_owner[QX_MAX_MODELS];
 
+/* The first model in file order of each parts number, hashed by that number
+ * with linear probing, so that finding every model's owner takes linear time.
+ * Twice as many slots as models keeps the probes short. A slot holds the
+ * model's index plus 1; 0 marks it empty. */
+enum { QX_OWNER_INDEX_BITS = 11, QX_OWNER_INDEX_SIZE = 1 << QX_OWNER_INDEX_BITS };
+static_assert(QX_OWNER_INDEX_SIZE >= 2 * QX_MAX_MODELS, "room for every model and free slots");
+static int qx_owner_index[QX_OWNER_INDEX_SIZE];
+
 static void qx_reset_parse_state(void)
 {
     matrix_identity(qx_current_transform);
@@ -251,18 +259,42 @@ static void qx_build_model_object(int index)
     }
 }
 
+static unsigned qx_owner_slot(int parts_number)
+{
+    return ((unsigned)parts_number * 2654435761u) >> (32 - QX_OWNER_INDEX_BITS);
+}
+
+/* The slot of the parts number: the one that holds it, else the empty one
+ * where it belongs. */
+static unsigned qx_find_owner_slot(int parts_number)
+{
+    unsigned slot = qx_owner_slot(parts_number);
+    while (qx_owner_index[slot] != 0 &&
+           qx_models[qx_owner_index[slot] - 1].parts_number != parts_number) {
+        slot = (slot + 1) & (QX_OWNER_INDEX_SIZE - 1);
+    }
+    return slot;
+}
+
+static void qx_index_owners(void)
+{
+    memset(qx_owner_index, 0, sizeof qx_owner_index);
+    for (int i = 0; i <= qx_last_model; ++i) {
+        unsigned slot = qx_find_owner_slot(qx_models[i].parts_number);
+        if (qx_owner_index[slot] == 0) {
+            qx_owner_index[slot] = i + 1;
+        }
+    }
+}
+
 static int qx_find_owner(int index)
 {
     int parts = qx_models[index].parent_parts;
     if (parts == -1) {
         return QX_OWNER_ROOT;
     }
-    for (int i = 0; i <= qx_last_model; ++i) {
-        if (qx_models[i].parts_number == parts) {
-            return i;
-        }
-    }
-    return QX_OWNER_NONE;
+    int owner = qx_owner_index[qx_find_owner_slot(parts)];
+    return owner != 0 ? owner - 1 : QX_OWNER_NONE;
 }
 
 /* Whether the chain of owners from the model leads back to it. */
@@ -284,6 +316,7 @@ static HostObject *qx_build_tree(void)
         qx_build_model_object(i);
     }
     HostObject *root = new_object(999);
+    qx_index_owners();
     for (int i = 0; i <= qx_last_model; ++i) {
         qx_model_owner[i] = qx_find_owner(i);
     }

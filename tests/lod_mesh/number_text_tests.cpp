@@ -160,13 +160,6 @@ float float_of_bits(uint32_t bits)
     return value;
 }
 
-uint32_t bits_of(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 // Texts that no C library is asked for: zero of either sign, and what is not
 // finite, of either sign.
 TEST(NumberText, ZerosInfinitiesAndNotANumbersOfEverySign)
@@ -322,6 +315,13 @@ TEST(NumberText, MatchesTheTableGeneratedOnLinux)
 }
 
 #if defined(__GLIBC__)
+uint32_t bits_of(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 std::string glibc_f6(float value)
 {
     char text[80];

@@ -1,6 +1,9 @@
 // The QX importer's record loop, nesting state, header, comment, DOF and
 // transform records, driven through the registered importer callback.
+#include <climits>
 #include <cmath>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -405,4 +408,82 @@ TEST_F(QxReaderTest, LeavesOutModelsThatWouldOwnThemselves)
     }
 }
 
+// The owner of a parts block is the first model in file order that carries
+// its number. Random files, up to the full table of models, with parts
+// numbers from a wide range (so that many share a slot of any index by
+// number) and from a few small ones (so that many models share a number),
+// against a plain scan of the models.
+TEST_F(QxReaderTest, PartModelsHangUnderTheFirstModelWithTheirNumber)
+{
+    std::mt19937 random(1103);
+    for (int round = 0; round < 12; ++round) {
+        const int count = round == 0 ? 1000 : 1 + int(random() % 400);
+        std::vector<int> wide;
+        for (int i = 0; i < 700; ++i)
+            wide.push_back(int(random()));
+        wide.push_back(INT_MAX);
+        wide.push_back(INT_MIN);
+        auto parts_number = [&]() {
+            const unsigned pick = random() % 8;
+            return pick < 3 ? int(pick) : pick == 3 ? -1 : wide[random() % wide.size()];
+        };
+
+        std::vector<int> numbers(count), blocks(count);
+        std::string records;
+        for (int i = 0; i < count; ++i) {
+            numbers[i] = parts_number();
+            blocks[i] = random() % 3 == 0 ? -1 : parts_number();
+            const std::string record = model("m" + std::to_string(i), {}, numbers[i]);
+            if (blocks[i] == -1)
+                records += record;
+            else
+                records += "[Parts:" + std::to_string(blocks[i]) + "]\n" + record + "[ENDParts:" +
+                           std::to_string(blocks[i]) + "]\n";
+        }
+
+        // The scan: -1 the root, -2 nobody.
+        std::vector<int> owner(count);
+        for (int i = 0; i < count; ++i) {
+            owner[i] = blocks[i] == -1 ? -1 : -2;
+            for (int j = 0; j < count && owner[i] == -2; ++j)
+                if (numbers[j] == blocks[i])
+                    owner[i] = j;
+        }
+        auto owns_itself = [&](int i) {
+            int step = owner[i];
+            for (int n = 0; step >= 0 && n < count; ++n, step = owner[step])
+                if (step == i)
+                    return true;
+            return false;
+        };
+        std::vector<std::vector<int>> children(count + 1);  // the last is the root's
+        for (int i = 0; i < count; ++i) {
+            if (owner[i] == -1)
+                children[count].push_back(i);
+            else if (owner[i] >= 0 && !owns_itself(i))
+                children[owner[i]].push_back(i);
+        }
+        std::function<std::string(int)> expected_tree = [&](int parent) {
+            std::string text;
+            for (int child : children[parent]) {
+                if (!text.empty())
+                    text += " ";
+                text += "[" + std::to_string(child) + "]m" + std::to_string(child);
+                if (!children[child].empty())
+                    text += "{" + expected_tree(child) + "}";
+            }
+            return text;
+        };
+
+        SCOPED_TRACE("round " + std::to_string(round));
+        standin::reset_scene();
+        const std::string path = write_qx("owners.qx", records);
+        test_support::StdoutCapture capture;  // the models left out are reported
+        HostObject *root = import(path);
+        ASSERT_NE(root, nullptr);
+        EXPECT_EQ(tree_names(root), expected_tree(count));
+    }
+}
+
 }  // namespace
+
