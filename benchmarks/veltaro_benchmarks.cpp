@@ -5,8 +5,10 @@
 // element that stays flat while the size doubles means linear.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -92,7 +94,9 @@ int add_palette_material()
 
 // A mesh as a modeller holds one: quads on a gently folded grid sharing their
 // vertices, `corners` corners in all, normals computed, a level-switch key
-// and an identity URL.
+// and an identity URL. Coordinates and texture coordinates are typical
+// floats, with every digit of the ten written in use: whole numbers format
+// faster and would hide the cost of the number texts.
 HostObject *make_grid_mesh(const char *name, int corners, int palette_index, HostObject *parent)
 {
     const int quads = corners / kCornersPerSurface;
@@ -101,18 +105,23 @@ HostObject *make_grid_mesh(const char *name, int corners, int palette_index, Hos
     HostObject *mesh = test_support::make_object(0, name, parent);
     for (int row = 0; row <= rows; ++row)
         for (int column = 0; column <= columns; ++column)
-            test_support::add_vertex(mesh, static_cast<float>(column), static_cast<float>(row),
-                                     0.25f * static_cast<float>((row + column) % 3));
+            test_support::add_vertex(mesh, 0.731f * static_cast<float>(column) - 12.5f,
+                                     0.529f * static_cast<float>(row) + 3.1f,
+                                     0.25f * static_cast<float>((row + column) % 3) +
+                                         0.0173f * static_cast<float>(row));
     for (int quad = 0; quad < quads; ++quad) {
-        const int first = (quad / columns) * (columns + 1) + quad % columns;
+        const int column = quad % columns;
+        const int row = quad / columns;
+        const int first = row * (columns + 1) + column;
         const int corner_vertices[kCornersPerSurface] = {first, first + 1, first + columns + 2,
                                                          first + columns + 1};
-        const float u[kCornersPerSurface] = {0, 1, 1, 0};
-        const float v[kCornersPerSurface] = {0, 0, 1, 1};
+        const int corner_columns[kCornersPerSurface] = {column, column + 1, column + 1, column};
+        const int corner_rows[kCornersPerSurface] = {row, row, row + 1, row + 1};
         HostSurface *surface = new_surface();
         for (int i = 0; i < kCornersPerSurface; ++i)
             surface_add_vertex(surface, host_object_get_vertex_at_index(mesh, corner_vertices[i]),
-                               u[i], v[i]);
+                               static_cast<float>(corner_columns[i]) / static_cast<float>(columns),
+                               static_cast<float>(corner_rows[i]) / static_cast<float>(rows));
         surface_set_twosided(surface, quad % 2);
         surface_set_col(surface, palette_index);
         object_add_surface(mesh, surface);
@@ -239,6 +248,169 @@ void BM_QxReaderImportGroup(benchmark::State &state)
     report_size(state, corners);
 }
 
+// ---- Floors: the least that any writer or reader of the same files does ----
+//
+// A floor runs beside the deliverable's benchmark of the same name, over the
+// same files: an export's floor formats the same numbers with std::to_chars
+// in the same ten significant digits and writes them once; an import's floor
+// reads the files whole and parses their numbers with std::from_chars.
+// scripts/bench prints each benchmark's time over its floor's.
+
+// The bytes of a file; empty when it cannot be read.
+std::string read_whole(const std::string &path)
+{
+    std::string bytes;
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return bytes;
+    char chunk[65536];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, got);
+    std::fclose(file);
+    return bytes;
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t';
+}
+
+// Every white-space separated item of the files that parses as a number,
+// as a float; with numbers_with_point only those written with a point (the
+// "%#.10g" texts, whose ten digits give each float back exactly).
+std::vector<float> numbers_in(const std::vector<std::string> &paths, bool numbers_with_point)
+{
+    std::vector<float> numbers;
+    for (const std::string &path : paths) {
+        const std::string bytes = read_whole(path);
+        const char *at = bytes.data();
+        const char *end = at + bytes.size();
+        while (at < end) {
+            while (at < end && is_blank(*at))
+                ++at;
+            const char *item = at;
+            while (at < end && !is_blank(*at))
+                ++at;
+            float value = 0;
+            const std::from_chars_result parsed = std::from_chars(item, at, value);
+            const bool with_point = std::string(item, at).find('.') != std::string::npos;
+            if (parsed.ptr == at && at != item && (with_point || !numbers_with_point))
+                numbers.push_back(value);
+        }
+    }
+    return numbers;
+}
+
+// The export floor: every number formatted once into one buffer, written once.
+bool write_numbers_once(const std::vector<float> &numbers, std::vector<char> &buffer,
+                        const std::string &path)
+{
+    constexpr size_t kLongestText = 32;
+    buffer.resize(numbers.size() * kLongestText);
+    char *out = buffer.data();
+    for (float value : numbers) {
+        out = std::to_chars(out, out + kLongestText - 1, static_cast<double>(value),
+                            std::chars_format::scientific, 9)
+                  .ptr;
+        *out++ = ' ';
+    }
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const size_t length = static_cast<size_t>(out - buffer.data());
+    const bool written = std::fwrite(buffer.data(), 1, length, file) == length;
+    return std::fclose(file) == 0 && written;
+}
+
+// The import floor: the files read whole and their numbers parsed.
+double read_numbers_once(const std::vector<std::string> &paths)
+{
+    double sum = 0;
+    for (float value : numbers_in(paths, false))
+        sum += value;
+    return sum;
+}
+
+void run_export_floor(benchmark::State &state, const std::vector<std::string> &written,
+                      const std::string &floor_path)
+{
+    const std::vector<float> numbers = numbers_in(written, true);
+    if (numbers.empty())
+        state.SkipWithError("the export wrote no numbers");
+    std::vector<char> buffer;
+    for (auto _ : state) {
+        if (!write_numbers_once(numbers, buffer, floor_path)) {
+            state.SkipWithError("the floor's file could not be written");
+            break;
+        }
+    }
+}
+
+void run_import_floor(benchmark::State &state, const std::vector<std::string> &files)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read_numbers_once(files));
+}
+
+// The LOD file of one mesh and the QX files of the QX scene, as the exports
+// write them.
+std::vector<std::string> write_lod_file(benchmark::State &state, const test_support::TempDir &temp,
+                                        int corners)
+{
+    standin::reset_scene();
+    HostObject *mesh = make_grid_mesh("bench001.lod", corners, add_palette_material(), nullptr);
+    standin::select_objects({mesh});
+    const std::string path = temp.path("bench001.lod");
+    SilencedStdout silenced;
+    if (standin::run_exporter("LOD", path, mesh) != 1)
+        state.SkipWithError("the LOD export that makes the file failed");
+    return {path};
+}
+
+std::vector<std::string> write_qx_files(benchmark::State &state, const test_support::TempDir &temp,
+                                        int corners)
+{
+    standin::reset_scene();
+    make_qx_scene(corners);
+    SilencedStdout silenced;
+    if (standin::run_exporter("QX", temp.path("bench.qx"), host_get_world()) != 1)
+        state.SkipWithError("the QX export that makes the files failed");
+    return {temp.path("bench.qx"), temp.path("bench001.lod"), temp.path("bench002.lod")};
+}
+
+void BM_MeshWriterExportLod_Floor(benchmark::State &state)
+{
+    const int corners = static_cast<int>(state.range(0));
+    test_support::TempDir temp;
+    run_export_floor(state, write_lod_file(state, temp, corners), temp.path("floor.lod"));
+    report_size(state, corners);
+}
+
+void BM_MeshReaderImportLod_Floor(benchmark::State &state)
+{
+    const int corners = static_cast<int>(state.range(0));
+    test_support::TempDir temp;
+    run_import_floor(state, write_lod_file(state, temp, corners));
+    report_size(state, corners);
+}
+
+void BM_QxWriterExportGroup_Floor(benchmark::State &state)
+{
+    const int corners = static_cast<int>(state.range(0));
+    test_support::TempDir temp;
+    run_export_floor(state, write_qx_files(state, temp, corners), temp.path("floor.qx"));
+    report_size(state, corners + corners / 2);
+}
+
+void BM_QxReaderImportGroup_Floor(benchmark::State &state)
+{
+    const int corners = static_cast<int>(state.range(0));
+    test_support::TempDir temp;
+    run_import_floor(state, write_qx_files(state, temp, corners));
+    report_size(state, corners + corners / 2);
+}
+
 // ---- The host operations themselves ----
 
 HostObject *make_vertices(int count)
@@ -306,9 +478,13 @@ void doubling_sizes(benchmark::internal::Benchmark *benchmark)
 }
 
 BENCHMARK(BM_MeshWriterExportLod)->Apply(doubling_sizes);
+BENCHMARK(BM_MeshWriterExportLod_Floor)->Apply(doubling_sizes);
 BENCHMARK(BM_MeshReaderImportLod)->Apply(doubling_sizes);
+BENCHMARK(BM_MeshReaderImportLod_Floor)->Apply(doubling_sizes);
 BENCHMARK(BM_QxWriterExportGroup)->Apply(doubling_sizes);
+BENCHMARK(BM_QxWriterExportGroup_Floor)->Apply(doubling_sizes);
 BENCHMARK(BM_QxReaderImportGroup)->Apply(doubling_sizes);
+BENCHMARK(BM_QxReaderImportGroup_Floor)->Apply(doubling_sizes);
 BENCHMARK(BM_HostListIndexVertexList)->Apply(doubling_sizes);
 BENCHMARK(BM_HostListAddItem)->Apply(doubling_sizes);
 BENCHMARK(BM_HostVertexAtIndex)->Apply(doubling_sizes);
