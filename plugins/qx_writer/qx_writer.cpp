@@ -491,10 +491,6 @@ int export_qx_file(const char *path, HostObject *object)
     return qx_export_ok;
 }
 
-extern const PluginRow plugin_row = {
-    PLUGIN_FILE_EXPORTER,
-    "QX", ".QX", "QX", export_qx_file, 0, "QX file exporter plugin 1.0a",
-    /* no tools command */
-    0, 0, 0, 0, 0,
-    "QX Export Plugin - Version 1.0a",
-};
+extern const PluginRow plugin_row =
+    plugin_file_exporter("QX", ".QX", "QX", export_qx_file, "QX file exporter plugin 1.0a",
+                         "QX Export Plugin - Version 1.0a");
