@@ -429,8 +429,6 @@ int write_lod_file(const char *path, HostObject *object)
         return 0;
     }
     int written = lod_output_object(file, object);
-    if (ferror(file))
-        written = 0;
     if (fclose(file) != 0)
         written = 0;
     if (!written)
