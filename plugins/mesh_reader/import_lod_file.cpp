@@ -27,7 +27,7 @@ static const char identity_url[] =
 /* Reads the tables that follow the distance and builds the object; null when
  * the file breaks the format or the tables' limits, or the host gives no
  * object. */
-HostObject *lod_read_shape(FILE *stream)
+static HostObject *lod_read_shape(FILE *stream)
 {
     int vertex_count = 0;
     if (!lod_read_tables(stream, lod_read_vertices, LOD_READ_MAX_VERTICES, &vertex_count,
