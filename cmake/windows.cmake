@@ -8,14 +8,22 @@ if(NOT CMAKE_OBJDUMP)
   find_program(CMAKE_OBJDUMP NAMES objdump REQUIRED)
 endif()
 
-# Import library of the host functions, made from our own module-definition
-# file. It names the host executable as the module that exports them, so a DLL
-# linked against it resolves them by name, when loaded, from the running host
-# and never links any host code itself. The host is our standin_host.exe; a
-# build for the modeller names the modeller's executable instead.
+# Import library of the host functions, made from a module-definition file
+# that follows the list in host_interface/host_functions.h. It names the host
+# executable as the module that exports them, so a DLL linked against it
+# resolves them by name, when loaded, from the running host and never links
+# any host code itself. The host is our standin_host.exe; a build for the
+# modeller names the modeller's executable instead.
 set(VELTARO_HOST_MODULE standin_host.exe CACHE STRING
   "File name of the host executable that the deliverables import the host functions from")
-set(VELTARO_HOST_DEF ${PROJECT_SOURCE_DIR}/host_interface/standin_host.def)
+set(VELTARO_HOST_DEF ${CMAKE_BINARY_DIR}/host_interface/standin_host.def)
+list(JOIN VELTARO_HOST_FUNCTIONS "\n    " def_exports)
+file(CONFIGURE OUTPUT ${VELTARO_HOST_DEF} CONTENT
+"; Made by cmake/windows.cmake from host_interface/host_functions.h.
+LIBRARY ${VELTARO_HOST_MODULE}
+EXPORTS
+    ${def_exports}
+" @ONLY)
 set(VELTARO_HOST_IMPORT_LIB ${CMAKE_BINARY_DIR}/host_interface/libstandin_host_imports.a)
 add_custom_command(
   OUTPUT ${VELTARO_HOST_IMPORT_LIB}
@@ -52,40 +60,6 @@ function(veltaro_add_windows_plugin name)
     ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/plugin_import_libraries)
   set_property(GLOBAL APPEND PROPERTY VELTARO_PLUGINS ${name})
 endfunction()
-
-# Code built for the deliverables (the shared LOD mesh library, which some
-# test executables link) calls the host functions through import pointers,
-# __imp_<name>. In a test executable those functions are the executable's own,
-# and GNU ld makes no import pointer for a function defined in the same
-# module, so the stand-in host compiles in one for each host function of the
-# module-definition file.
-file(STRINGS ${VELTARO_HOST_DEF} def_lines)
-set(pointers "")
-set(listing FALSE)
-foreach(line IN LISTS def_lines)
-  string(STRIP "${line}" line)
-  if(line STREQUAL "" OR line MATCHES "^;")
-    continue()
-  elseif(line MATCHES "^EXPORTS")
-    set(listing TRUE)
-  elseif(listing)
-    string(APPEND pointers "HOST_IMPORT_POINTER(${line})\n")
-  endif()
-endforeach()
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VELTARO_HOST_DEF})
-set(VELTARO_HOST_IMPORT_POINTERS ${CMAKE_BINARY_DIR}/host_interface/host_import_pointers.cpp)
-file(CONFIGURE OUTPUT ${VELTARO_HOST_IMPORT_POINTERS} CONTENT
-"// Made by cmake/windows.cmake from host_interface/standin_host.def.
-#include \"host.h\"
-
-#define HOST_TEXT(x) HOST_TEXT_OF(x)
-#define HOST_TEXT_OF(x) #x
-#define HOST_IMPORT_POINTER(name) \\
-    extern \"C\" void *const host_import_pointer_##name \\
-        __asm__(\"__imp_\" HOST_TEXT(__USER_LABEL_PREFIX__) #name); \\
-    void *const host_import_pointer_##name = reinterpret_cast<void *>(&name);
-
-${pointers}" @ONLY)
 
 # A test that reads each DLL's export and import tables: exactly the three
 # plug-in exports, and nothing imported from the host executable that is not a

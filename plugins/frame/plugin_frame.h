@@ -1,5 +1,6 @@
 /* The frame every deliverable shares: its three exports register the one
- * row below with the host. Each deliverable defines plugin_row. */
+ * row below with the host. Each deliverable defines plugin_row with one of
+ * the constructors below. */
 #ifndef PLUGINS_FRAME_PLUGIN_FRAME_H
 #define PLUGINS_FRAME_PLUGIN_FRAME_H
 
@@ -29,6 +30,58 @@ typedef struct PluginRow {
     /* Returned by HostPluginAbout. */
     const char *about;
 } PluginRow;
+
+/* One constructor per kind, taking what the host calls receive in the order
+ * they receive it, then the About text: a row holds only its own kind's
+ * fields. */
+constexpr PluginRow plugin_file_exporter(const char *name, const char *extension,
+                                         const char *description,
+                                         HostExporterCallback callback,
+                                         const char *version_text, const char *about)
+{
+    PluginRow row{};
+    row.kind = PLUGIN_FILE_EXPORTER;
+    row.name = name;
+    row.extension = extension;
+    row.description = description;
+    row.exporter = callback;
+    row.version_text = version_text;
+    row.about = about;
+    return row;
+}
+
+constexpr PluginRow plugin_file_importer(const char *name, const char *extension,
+                                         const char *description,
+                                         HostImporterCallback callback,
+                                         const char *version_text, const char *about)
+{
+    PluginRow row{};
+    row.kind = PLUGIN_FILE_IMPORTER;
+    row.name = name;
+    row.extension = extension;
+    row.description = description;
+    row.importer = callback;
+    row.version_text = version_text;
+    row.about = about;
+    return row;
+}
+
+/* The command is registered first, then its Tools-menu entry. */
+constexpr PluginRow plugin_tools_command(const char *command_name, HostCommandFunction command,
+                                         const char *menu_label,
+                                         const char *menu_command_line,
+                                         const char *menu_help, const char *about)
+{
+    PluginRow row{};
+    row.kind = PLUGIN_TOOLS_COMMAND;
+    row.command_name = command_name;
+    row.command = command;
+    row.menu_label = menu_label;
+    row.menu_command_line = menu_command_line;
+    row.menu_help = menu_help;
+    row.about = about;
+    return row;
+}
 
 extern const PluginRow plugin_row;
 

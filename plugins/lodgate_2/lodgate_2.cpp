@@ -166,11 +166,6 @@ void lodgate_command(void)
                        settings.undamaged, settings.props, settings.distance);
 }
 
-extern const PluginRow plugin_row = {
-    PLUGIN_TOOLS_COMMAND,
-    /* no file exporter or importer */
-    0, 0, 0, 0, 0, 0,
-    "lodgate_plugin", lodgate_command,
-    "LodGate_2", "host lodgate_plugin", "hide lower detail LODs",
-    "LodGate_2 Plugin - Version 1.0a",
-};
+extern const PluginRow plugin_row =
+    plugin_tools_command("lodgate_plugin", lodgate_command, "LodGate_2", "host lodgate_plugin",
+                         "hide lower detail LODs", "LodGate_2 Plugin - Version 1.0a");

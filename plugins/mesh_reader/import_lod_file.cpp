@@ -17,12 +17,9 @@ static float lod_switch_distance;
 
 static HostObject *import_lod_file(const char *path);
 
-const PluginRow plugin_row = {
-    PLUGIN_FILE_IMPORTER,
-    "LOD", ".lod", "Veltaro .LOD files", NULL, import_lod_file, ".LOD importer ver 1.0a",
-    NULL, NULL, NULL, NULL, NULL,
-    "LOD Import Plugin - Version 1.0a",
-};
+extern const PluginRow plugin_row =
+    plugin_file_importer("LOD", ".lod", "Veltaro .LOD files", import_lod_file,
+                         ".LOD importer ver 1.0a", "LOD Import Plugin - Version 1.0a");
 
 static const char identity_url[] =
     "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
@@ -30,7 +27,7 @@ static const char identity_url[] =
 /* Reads the tables that follow the distance and builds the object; null when
  * the file breaks the format or the tables' limits, or the host gives no
  * object. */
-HostObject *lod_read_shape(FILE *stream)
+static HostObject *lod_read_shape(FILE *stream)
 {
     int vertex_count = 0;
     if (!lod_read_tables(stream, lod_read_vertices, LOD_READ_MAX_VERTICES, &vertex_count,

@@ -6,12 +6,9 @@
 
 static int export_lod_file(const char *path, HostObject *passed_object);
 
-const PluginRow plugin_row = {
-    PLUGIN_FILE_EXPORTER,
-    "LOD", ".lod", "LOD", export_lod_file, NULL, "level of detail plugin",
-    NULL, NULL, NULL, NULL, NULL,
-    "LOD Export Plugin - Version 1.0a",
-};
+extern const PluginRow plugin_row =
+    plugin_file_exporter("LOD", ".lod", "LOD", export_lod_file, "level of detail plugin",
+                         "LOD Export Plugin - Version 1.0a");
 
 /* The host passes an object, but the export is always of the selection. */
 static int export_lod_file(const char *path, HostObject *passed_object)

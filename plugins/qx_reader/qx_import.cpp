@@ -7,10 +7,9 @@
 #include "plugin_frame.h"
 #include "qx_reader.h"
 
-const PluginRow plugin_row = {
-    PLUGIN_FILE_IMPORTER, "QX", ".qx", "Veltaro .QX files", nullptr, import_qx_file,
-    ".QX importer ver 1.0a", nullptr, nullptr, nullptr, nullptr, nullptr,
-    "QX Import Plugin - Version 1.0a"};
+extern const PluginRow plugin_row =
+    plugin_file_importer("QX", ".qx", "Veltaro .QX files", import_qx_file,
+                         ".QX importer ver 1.0a", "QX Import Plugin - Version 1.0a");
 
 char qx_base_path[QX_BASE_PATH_SIZE];
 

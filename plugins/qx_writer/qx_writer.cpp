@@ -429,8 +429,6 @@ int write_lod_file(const char *path, HostObject *object)
         return 0;
     }
     int written = lod_output_object(file, object);
-    if (ferror(file))
-        written = 0;
     if (fclose(file) != 0)
         written = 0;
     if (!written)
@@ -491,10 +489,6 @@ int export_qx_file(const char *path, HostObject *object)
     return qx_export_ok;
 }
 
-extern const PluginRow plugin_row = {
-    PLUGIN_FILE_EXPORTER,
-    "QX", ".QX", "QX", export_qx_file, 0, "QX file exporter plugin 1.0a",
-    /* no tools command */
-    0, 0, 0, 0, 0,
-    "QX Export Plugin - Version 1.0a",
-};
+extern const PluginRow plugin_row =
+    plugin_file_exporter("QX", ".QX", "QX", export_qx_file, "QX file exporter plugin 1.0a",
+                         "QX Export Plugin - Version 1.0a");

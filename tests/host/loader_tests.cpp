@@ -80,7 +80,8 @@ TEST(host_loader, KeepsTheRegistrationsInOrderTaggedWithTheirPlugin)
 TEST(host_loader, AnyHostVersionStillGivesTheRegistrationsAndZero)
 {
     ASSERT_NO_FATAL_FAILURE(load_or_fail(test_plugin));
-    const standin::Plugin &plugin = standin::plugins()[loaded_index(test_plugin)];
+    const standin::Plugin &plugin =
+        standin::plugins().at(static_cast<size_t>(loaded_index(test_plugin)));
     const float versions[] = {4.0f, 0.0f, -1.0f, 1e30f, std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::infinity()};
     for (float version : versions) {
@@ -111,7 +112,8 @@ TEST(host_loader, AboutTextIsOneConstantBeforeInitAfterItAndAfterExit)
     EXPECT_STREQ(before, "Test Plugin - Version 1.0");
 
     ASSERT_NO_FATAL_FAILURE(load_or_fail(copy));
-    const standin::Plugin &plugin = standin::plugins()[loaded_index(copy)];
+    const standin::Plugin &plugin =
+        standin::plugins().at(static_cast<size_t>(loaded_index(copy)));
     EXPECT_EQ(plugin.about(), before);
     EXPECT_EQ(plugin.exit(), 0);
     EXPECT_EQ(plugin.about(), before);

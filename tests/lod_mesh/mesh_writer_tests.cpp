@@ -56,7 +56,7 @@ TEST_F(MeshWriter, CubeGivesEveryCornerItsOwnVertexLine)
         "4642 2 4 12 01 -1.000000000 0.0000000000 0.0000000000 16 17 18 19 ",
         "4642 2 4 12 01 1.000000000 0.0000000000 0.0000000000 20 21 22 23 ",
     };
-    for (int s = 0; s < 6; ++s)
+    for (size_t s = 0; s < 6; ++s)
         EXPECT_EQ(lines[29 + s], surfaces[s]);
 }
 

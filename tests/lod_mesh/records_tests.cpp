@@ -50,7 +50,7 @@ TEST(ColourWord, UnpacksToHighNibblesAndSixteenths)
         EXPECT_EQ(lod_unpack_colour_high(c.word), c.colour_high) << std::hex << c.word;
     }
     for (int k = 0; k < 16; ++k) {
-        const float sixteenth = k / 16.0f;
+        const float sixteenth = static_cast<float>(k) / 16.0f;
         EXPECT_EQ(lod_unpack_colour_high(lod_pack_colour_word(0, sixteenth)), sixteenth);
     }
 }

@@ -369,7 +369,7 @@ TEST_F(LodGateTest, RegistersTheCommandFirstAndItsMenuEntrySecond)
     const int plugin = command->plugin;
     ASSERT_GE(plugin, 0);
     ASSERT_LT(plugin, static_cast<int>(standin::plugins().size()));
-    EXPECT_STREQ(standin::plugins()[plugin].about(), "LodGate_2 Plugin - Version 1.0a");
+    EXPECT_STREQ(standin::plugins()[static_cast<size_t>(plugin)].about(), "LodGate_2 Plugin - Version 1.0a");
 
     std::vector<standin::Registration> made;
     for (const standin::Registration &r : standin::registrations()) {

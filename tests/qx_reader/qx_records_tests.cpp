@@ -359,7 +359,7 @@ TEST_F(QxReaderTest, TransformRecordsActOnTheModelPointFirst)
         ASSERT_NE(root, nullptr);
         const std::vector<float> m = url_matrix(standin::object_children(root).at(0));
         ASSERT_EQ(m.size(), 16u);
-        for (int row = 0; row < 3; ++row) {
+        for (size_t row = 0; row < 3; ++row) {
             const float placed = m[4 * row] * c.point[0] + m[4 * row + 1] * c.point[1] +
                                  m[4 * row + 2] * c.point[2] + m[4 * row + 3];
             EXPECT_NEAR(placed, c.placed[row], 1e-6) << "row " << row;

@@ -22,7 +22,7 @@ public:
     void edit(std::string &text);
 
     // A number in [0, n); n > 0. Modulo keeps it the same on every platform.
-    uint32_t below(uint32_t n) { return n == 0 ? 0 : random_() % n; }
+    uint32_t below(uint32_t n) { return n == 0 ? 0 : static_cast<uint32_t>(random_() % n); }
     bool chance(uint32_t one_in) { return below(one_in) == 0; }
     // A text that stands where a number stood: extremes, non-numbers, huge
     // counts, exponents and plain small values.

@@ -44,7 +44,7 @@ void expect_file_registration(const FileRegistration &expected)
     EXPECT_EQ(made->description, expected.description);
     EXPECT_EQ(made->text, expected.text);
     ASSERT_GE(made->plugin, 0);
-    EXPECT_STREQ(standin::plugins().at(made->plugin).about(), expected.about);
+    EXPECT_STREQ(standin::plugins().at(static_cast<size_t>(made->plugin)).about(), expected.about);
 }
 
 std::string test_data_path(const std::string &name)

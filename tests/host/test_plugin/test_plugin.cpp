@@ -11,13 +11,7 @@ static void test_plugin_command(void)
     display_message("test_plugin_command ran");
 }
 
-const PluginRow plugin_row = {
-    PLUGIN_TOOLS_COMMAND,
-    0, 0, 0, 0, 0, 0,
-    "test_plugin_command",
-    test_plugin_command,
-    "TestPlugin",
-    "host test_plugin_command",
-    "runs the test command",
-    "Test Plugin - Version 1.0",
-};
+extern const PluginRow plugin_row =
+    plugin_tools_command("test_plugin_command", test_plugin_command, "TestPlugin",
+                         "host test_plugin_command", "runs the test command",
+                         "Test Plugin - Version 1.0");
