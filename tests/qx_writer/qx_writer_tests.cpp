@@ -54,6 +54,14 @@ protected:
         return mesh;
     }
 
+    // A header holder as an import leaves it, first under the world, so that
+    // a world export begins with its header record and shows no dialog for it.
+    void add_header()
+    {
+        HostObject *header = make_object(0, "[FileHeader]", host_get_world());
+        object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nTEST\n");
+    }
+
     int run_export(const std::string &path, HostObject *object)
     {
         return standin::run_exporter("QX", path, object);
@@ -490,6 +498,7 @@ TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
     for (const char *url : urls) {
         standin::reset_scene();
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        add_header();
         HostObject *group = make_object(1, "[0]g", host_get_world());
         HostObject *mesh = make_mesh("g001.lod", group, 2.0f, url);
 
@@ -614,6 +623,7 @@ TEST_F(QxWriterTest, FailuresReturnZero)
 // scene is still written.
 TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
 {
+    add_header();
     HostObject *group = make_object(1, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
     make_mesh("g002.lod", group, 3.0f);
@@ -623,13 +633,14 @@ TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"can't open file '" + base() + "001.lod' for writing"});
     EXPECT_TRUE(file_exists(base() + "002.lod"));
-    const std::vector<std::string> expected = {"[LOD:1]", "[LOD:2]", "[Group:0]",
+    const std::vector<std::string> expected = {"[FileHeader]", "[LOD:1]", "[LOD:2]", "[Group:0]",
                                                "[Matrix]", "[Model]", "[ENDGroup:0]"};
     EXPECT_EQ(tags_of(text), expected);
 }
 
 TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
 {
+    add_header();
     HostObject *group = make_object(1, "[0]big", host_get_world());
     for (int i = 1; i <= 6; ++i)
         make_mesh(("big00" + std::to_string(i) + ".lod").c_str(), group, float(i));
@@ -657,6 +668,7 @@ TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
 
 TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
 {
+    add_header();
     HostObject *world = host_get_world();
     const std::string long_name = "[0]" + std::string(300, 'n');
     make_object(1, long_name.c_str(), world);
