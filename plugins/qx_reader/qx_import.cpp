@@ -56,6 +56,8 @@ static void qx_reset_parse_state(void)
     matrix_identity(qx_transform_stack[0]);
     qx_pending_text[0] = '\0';
     qx_text_stack[0][0] = '\0';
+    qx_pending_dof_length = 0;
+    qx_dof_length_stack[0] = 0;
     qx_level_depth = 0;
     qx_parts_depth = 0;
     qx_last_model = -1;
