@@ -220,7 +220,8 @@ static void qx_url_text(char *out, size_t size, const float *matrix)
     }
 }
 
-static void qx_build_model_object(int index)
+/* Returns 0 when the host refused a surface's material. */
+static int qx_build_model_object(int index)
 {
     QxModel *model = &qx_models[index];
     char text[QX_LINE_SIZE];
@@ -243,6 +244,9 @@ static void qx_build_model_object(int index)
             continue;
         }
         HostObject *mesh = qx_load_lod_file(model->lod_numbers[slot]);
+        if (qx_material_refused) {
+            return 0;
+        }
         if (mesh == nullptr) {
             continue;
         }
@@ -251,6 +255,7 @@ static void qx_build_model_object(int index)
         object_rotate_matrix(mesh, &rotation, &centre);
         translate_object(mesh, &offset);
     }
+    return 1;
 }
 
 static int qx_find_owner(int index)
@@ -280,10 +285,15 @@ static int qx_owns_itself(int index)
     return 0;
 }
 
+/* The models' objects under a new root; null when a mesh could not be
+ * built whole (the objects made so far are linked to nothing). */
 static HostObject *qx_build_tree(void)
 {
+    qx_material_refused = 0;
     for (int i = 0; i <= qx_last_model; ++i) {
-        qx_build_model_object(i);
+        if (!qx_build_model_object(i)) {
+            return nullptr;
+        }
     }
     HostObject *root = new_object(999);
     for (int i = 0; i <= qx_last_model; ++i) {

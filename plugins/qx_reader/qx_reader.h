@@ -115,6 +115,9 @@ int qx_map_comment_dof_lines(const float *matrix, const char *text, char *out, s
 
 /* ---- LOD mesh loading (qx_lod_load.cpp) ---- */
 
+/* Set by qx_load_lod_file when the host refused a surface's material: the
+ * palette is full, so the import fails rather than lose materials. */
+extern int qx_material_refused;
 HostObject *qx_load_lod_file(int level_number);
 HostObject *qx_lod_read_shape(FILE *stream);
 
