@@ -5,6 +5,7 @@
 // second export writes the DOF lines of the first.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -138,6 +139,27 @@ std::vector<std::string> dof_lines(const std::string &qx_text)
     return lines;
 }
 
+// A DOF line's keyword, its numbers and the rest of the line.
+struct DofParts {
+    std::string keyword;
+    std::vector<double> numbers;
+    std::string rest;
+};
+
+DofParts split_dof_line(const std::string &line)
+{
+    DofParts parts;
+    const size_t numbers = line.find(' ');
+    const size_t rest = line.find(' ', numbers + 1);
+    parts.keyword = line.substr(0, numbers);
+    parts.rest = rest == std::string::npos ? "" : line.substr(rest);
+    std::istringstream in(line.substr(numbers + 1, rest - numbers - 1));
+    std::string number;
+    while (std::getline(in, number, ','))
+        parts.numbers.push_back(std::strtod(number.c_str(), nullptr));
+    return parts;
+}
+
 // The same keyword and name text, and numbers within float precision.
 std::string dof_differences(const std::vector<std::string> &first,
                             const std::vector<std::string> &second)
@@ -146,21 +168,14 @@ std::string dof_differences(const std::vector<std::string> &first,
         return std::to_string(first.size()) + " DOF lines became " +
                std::to_string(second.size());
     for (size_t i = 0; i < first.size(); ++i) {
-        const size_t first_numbers = first[i].find(' '), first_rest = first[i].find(' ', first_numbers + 1);
-        const size_t second_numbers = second[i].find(' '), second_rest = second[i].find(' ', second_numbers + 1);
-        const std::string mismatch = "DOF line " + first[i] + " became " + second[i];
-        if (first[i].substr(0, first_numbers) != second[i].substr(0, second_numbers) ||
-            first[i].substr(first_rest) != second[i].substr(second_rest))
-            return mismatch;
-        std::istringstream a(first[i].substr(first_numbers + 1, first_rest - first_numbers - 1));
-        std::istringstream b(second[i].substr(second_numbers + 1, second_rest - second_numbers - 1));
-        std::string x, y;
-        while (std::getline(a, x, ',')) {
-            if (!std::getline(b, y, ',') || !close(std::stod(x), std::stod(y)))
-                return mismatch;
-        }
-        if (std::getline(b, y, ','))
-            return mismatch;
+        const DofParts a = split_dof_line(first[i]);
+        const DofParts b = split_dof_line(second[i]);
+        bool same = a.keyword == b.keyword && a.rest == b.rest &&
+                    a.numbers.size() == b.numbers.size();
+        for (size_t n = 0; same && n < a.numbers.size(); ++n)
+            same = close(a.numbers[n], b.numbers[n]);
+        if (!same)
+            return "DOF line " + first[i] + " became " + second[i];
     }
     return "";
 }
