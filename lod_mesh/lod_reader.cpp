@@ -78,19 +78,18 @@ int lod_read_tables(FILE *stream, LodVertex *vertices, int vertex_capacity, int 
     return 1;
 }
 
-static void add_surface(HostObject *object, const LodVertex *vertices,
-                        const LodReadSurface *record)
+/* The surfaces of the object being built, coloured before the object is
+ * made, so that a material the host refuses leaves no object behind. */
+static HostSurface *lod_new_surfaces[LOD_BUILD_MAX_SURFACES];
+
+/* A new surface with its own palette material; null when the host gives no
+ * surface or does not take the material's palette index (a full palette, the
+ * surface's index field being 16 bits wide). */
+static HostSurface *new_coloured_surface(const LodReadSurface *record)
 {
     HostSurface *surface = new_surface();
     if (surface == NULL)
-        return;
-    for (int j = 0; j < record->vertex_count; j++) {
-        int number = record->first_vertex + j;
-        surface_add_vertex(surface, host_object_get_vertex_at_index(object, number),
-                           vertices[number].u, vertices[number].v);
-    }
-    surface_set_twosided(surface, (record->flags & LOD_FLAG_TWO_SIDED) ? 1 : 0);
-
+        return NULL;
     int palette_index = 0;
     HostMaterial *material = new_material_rgb(lod_unpack_rgb(record->colour_word));
     if (material != NULL) {
@@ -106,16 +105,41 @@ static void add_surface(HostObject *object, const LodVertex *vertices,
         if (in_palette != NULL && length > 0 && length < (int)sizeof name)
             host_material_set_name(in_palette, name);
     }
+    surface_set_col(surface, palette_index);
+    if (palette_index < 0 || surface->palette_index != palette_index)
+        return NULL;
+    return surface;
+}
+
+static void add_surface(HostObject *object, HostSurface *surface, const LodVertex *vertices,
+                        const LodReadSurface *record)
+{
+    for (int j = 0; j < record->vertex_count; j++) {
+        int number = record->first_vertex + j;
+        surface_add_vertex(surface, host_object_get_vertex_at_index(object, number),
+                           vertices[number].u, vertices[number].v);
+    }
+    surface_set_twosided(surface, (record->flags & LOD_FLAG_TWO_SIDED) ? 1 : 0);
     surface->normal_x = record->normal_x;
     surface->normal_y = record->normal_y;
     surface->normal_z = record->normal_z;
-    surface_set_col(surface, palette_index);
     object_add_surface(object, surface);
 }
 
 HostObject *lod_build_object(const LodVertex *vertices, int vertex_count,
-                             const LodReadSurface *surfaces, int surface_count)
+                             const LodReadSurface *surfaces, int surface_count,
+                             int *material_refused)
 {
+    *material_refused = 0;
+    if (surface_count > LOD_BUILD_MAX_SURFACES)
+        return NULL;
+    for (int i = 0; i < surface_count; i++) {
+        lod_new_surfaces[i] = new_coloured_surface(&surfaces[i]);
+        if (lod_new_surfaces[i] == NULL) {
+            *material_refused = 1;
+            return NULL;
+        }
+    }
     HostObject *object = new_object(0);
     if (object == NULL)
         return NULL;
@@ -124,7 +148,7 @@ HostObject *lod_build_object(const LodVertex *vertices, int vertex_count,
         object_add_new_vertex(object, &point);
     }
     for (int i = 0; i < surface_count; i++)
-        add_surface(object, vertices, &surfaces[i]);
+        add_surface(object, lod_new_surfaces[i], vertices, &surfaces[i]);
     return object;
 }
 

@@ -10,7 +10,10 @@
 
 #include "lod_mesh.h"
 
-enum { LOD_HEADER_WORD_SIZE = 256 };
+enum {
+    LOD_HEADER_WORD_SIZE = 256,
+    LOD_BUILD_MAX_SURFACES = 4000 /* surfaces of one object built */
+};
 
 /* One surface line, readers' form. */
 typedef struct LodReadSurface {
@@ -35,11 +38,16 @@ int lod_read_header(FILE *stream, float *switch_distance);
 int lod_read_tables(FILE *stream, LodVertex *vertices, int vertex_capacity, int *vertex_count,
                     LodReadSurface *surfaces, int surface_capacity, int *surface_count);
 
-/* Builds the host object: new_object(0), its vertices, one surface per
- * record with one new palette material named "%d,%d,%.2x". Does not call
- * object_calc_normals. Returns null when the host gives no object. */
+/* Builds the host object: one surface per record with one new palette
+ * material named "%d,%d,%.2x", then new_object(0), its vertices and the
+ * surfaces' corners. Does not call object_calc_normals. Returns null when
+ * the host gives no object or surface, or more than LOD_BUILD_MAX_SURFACES
+ * are asked for; and with *material_refused set, making no object, when the
+ * host does not set a surface to its material's palette index (the palette
+ * entries added so far stay). */
 HostObject *lod_build_object(const LodVertex *vertices, int vertex_count,
-                             const LodReadSurface *surfaces, int surface_count);
+                             const LodReadSurface *surfaces, int surface_count,
+                             int *material_refused);
 
 /* The level-switch key text "lodGate_2=%#.10g" of a distance. */
 void lod_switch_key_text(char *out, float distance);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "host_state.h"
@@ -308,6 +309,8 @@ void set_version_number(float version) { scene().version = version; }
 
 void set_new_object_fails(bool fails) { scene().new_object_fails = fails; }
 
+void set_palette_index_limit(int limit) { scene().palette_index_limit = limit; }
+
 }  // namespace standin
 
 using namespace standin;
@@ -475,8 +478,15 @@ extern "C" void surface_set_twosided(HostSurface *surface, int twosided)
 extern "C" void surface_set_col(HostSurface *surface, int palette_index)
 {
     SurfaceRecord *record = live_surface(surface);
-    if (record && palette_index >= 0 && palette_index <= USHRT_MAX)
-        record->surface.palette_index = static_cast<unsigned short>(palette_index);
+    if (!record)
+        return;
+    const int limit = std::min(scene().palette_index_limit, int(USHRT_MAX));
+    if (palette_index < 0 || palette_index > limit) {
+        std::fprintf(stderr, "host: surface_set_col refused: palette index %d outside 0 to %d\n",
+                     palette_index, limit);
+        return;
+    }
+    record->surface.palette_index = static_cast<unsigned short>(palette_index);
 }
 
 extern "C" void object_add_surface(HostObject *object, HostSurface *surface)

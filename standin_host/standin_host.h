@@ -110,6 +110,9 @@ void select_objects(const std::vector<HostObject *> &objects);
 void set_version_number(float version);
 // While set, new_object returns null (to test importers' failure paths).
 void set_new_object_fails(bool fails);
+// The largest palette index that surface_set_col takes (65535, the width of
+// a surface's index field, until a test lowers it; reset_scene restores it).
+void set_palette_index_limit(int limit);
 // Lists made by list_add_item or host_selection_get_objects that nobody has
 // freed with list_free yet (reset_scene frees them).
 int loose_list_count();

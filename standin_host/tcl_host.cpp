@@ -2,6 +2,7 @@
 // a Tools-menu entry) drives the stand-in host.
 #include <tcl.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,6 +279,67 @@ int add_child_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const o
     return TCL_OK;
 }
 
+// The object that a mesh is built in; sets an error and returns null if the
+// argument names none, or names the world, which holds no geometry.
+HostObject *mesh_arg(Tcl_Interp *interp, Tcl_Obj *arg)
+{
+    HostObject *object = object_arg(interp, arg);
+    if (object == host_get_world()) {
+        fail(interp, "the world object takes no vertices or surfaces");
+        return nullptr;
+    }
+    return object;
+}
+
+int add_vertex_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc != 5)
+        return usage(interp, objv, "ID X Y Z");
+    HostObject *object = mesh_arg(interp, objv[1]);
+    if (!object)
+        return TCL_ERROR;
+    double coordinates[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        if (Tcl_GetDoubleFromObj(interp, objv[2 + axis], &coordinates[axis]) != TCL_OK)
+            return TCL_ERROR;
+    }
+    HostPoint point{float(coordinates[0]), float(coordinates[1]), float(coordinates[2])};
+    if (!object_add_new_vertex(object, &point))
+        return fail(interp, "object_add_new_vertex failed");
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(int(object_vertices(object).size()) - 1));
+    return TCL_OK;
+}
+
+int add_surface_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    if (objc < 3)
+        return usage(interp, objv, "ID V0 ?V1 ...?");
+    HostObject *object = mesh_arg(interp, objv[1]);
+    if (!object)
+        return TCL_ERROR;
+    // Every corner is checked before the surface is made.
+    std::vector<HostVertex *> corners;
+    for (int index = 2; index < objc; ++index) {
+        int number = 0;
+        if (Tcl_GetIntFromObj(interp, objv[index], &number) != TCL_OK)
+            return TCL_ERROR;
+        HostVertex *vertex = host_object_get_vertex_at_index(object, number);
+        if (!vertex)
+            return fail(interp, "object " + std::to_string(object_id(object)) +
+                                    " has no vertex " + std::to_string(number));
+        corners.push_back(vertex);
+    }
+    if (corners.size() > USHRT_MAX)
+        return fail(interp, "a surface has at most " + std::to_string(USHRT_MAX) + " corners");
+    HostSurface *surface = new_surface();
+    for (HostVertex *vertex : corners)
+        surface_add_vertex(surface, vertex, 0.0f, 0.0f);
+    object_add_surface(object, surface);
+    object_calc_normals(object);
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
 int object_get_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
     if (objc != 3)
@@ -379,6 +441,7 @@ Tcl_Interp *interp()
         {"tree", tree_command},           {"messages", messages_command},
         {"new_object", new_object_command}, {"add_child", add_child_command},
         {"object_get", object_get_command}, {"object_set", object_set_command},
+        {"add_vertex", add_vertex_command}, {"add_surface", add_surface_command},
     };
     for (const Command &command : commands)
         Tcl_CreateObjCommand(the_interp, command.name, command.proc, nullptr, nullptr);

@@ -33,8 +33,9 @@ static HostObject *lod_read_shape(FILE *stream)
     if (!lod_read_tables(stream, lod_read_vertices, LOD_READ_MAX_VERTICES, &vertex_count,
                          lod_read_surfaces, LOD_READ_MAX_SURFACES, &lod_surface_count))
         return NULL;
-    HostObject *object =
-        lod_build_object(lod_read_vertices, vertex_count, lod_read_surfaces, lod_surface_count);
+    int material_refused = 0;
+    HostObject *object = lod_build_object(lod_read_vertices, vertex_count, lod_read_surfaces,
+                                          lod_surface_count, &material_refused);
     if (object != NULL)
         object_calc_normals(object);
     return object;

@@ -63,6 +63,8 @@ static void qx_reset_parse_state(void)
     matrix_identity(qx_transform_stack[0]);
     qx_pending_text[0] = '\0';
     qx_text_stack[0][0] = '\0';
+    qx_pending_dof_length = 0;
+    qx_dof_length_stack[0] = 0;
     qx_level_depth = 0;
     qx_parts_depth = 0;
     qx_last_model = -1;
@@ -225,7 +227,8 @@ static void qx_url_text(char *out, size_t size, const float *matrix)
     }
 }
 
-static void qx_build_model_object(int index)
+/* Returns 0 when the host refused a surface's material. */
+static int qx_build_model_object(int index)
 {
     QxModel *model = &qx_models[index];
     char text[QX_LINE_SIZE];
@@ -248,6 +251,9 @@ static void qx_build_model_object(int index)
             continue;
         }
         HostObject *mesh = qx_load_lod_file(model->lod_numbers[slot]);
+        if (qx_material_refused) {
+            return 0;
+        }
         if (mesh == nullptr) {
             continue;
         }
@@ -256,6 +262,7 @@ static void qx_build_model_object(int index)
         object_rotate_matrix(mesh, &rotation, &centre);
         translate_object(mesh, &offset);
     }
+    return 1;
 }
 
 static unsigned qx_owner_slot(int parts_number)
@@ -309,10 +316,15 @@ static int qx_owns_itself(int index)
     return 0;
 }
 
+/* The models' objects under a new root; null when a mesh could not be
+ * built whole (the objects made so far are linked to nothing). */
 static HostObject *qx_build_tree(void)
 {
+    qx_material_refused = 0;
     for (int i = 0; i <= qx_last_model; ++i) {
-        qx_build_model_object(i);
+        if (!qx_build_model_object(i)) {
+            return nullptr;
+        }
     }
     HostObject *root = new_object(999);
     qx_index_owners();

@@ -9,6 +9,7 @@ static LodVertex qx_lod_vertices[QX_LOD_MAX_VERTICES];
 static LodReadSurface qx_lod_surfaces[QX_LOD_MAX_SURFACES];
 static int lod_surface_count;
 static float lod_switch_distance;
+int qx_material_refused;
 
 /* Splits the texture path at its last '/'; a path without one gives no texture. */
 static void qx_set_texture(HostObject *object, const char *texture_path)
@@ -45,8 +46,13 @@ HostObject *qx_lod_read_shape(FILE *stream)
                QX_MAX_TEXTURES - 1);
         return nullptr;
     }
-    HostObject *object =
-        lod_build_object(qx_lod_vertices, vertex_count, qx_lod_surfaces, lod_surface_count);
+    int material_refused = 0;
+    HostObject *object = lod_build_object(qx_lod_vertices, vertex_count, qx_lod_surfaces,
+                                          lod_surface_count, &material_refused);
+    if (material_refused) {
+        printf("error: the host did not give a surface its palette material\r\n");
+        qx_material_refused = 1;
+    }
     if (object == nullptr) {
         return nullptr;
     }

@@ -65,8 +65,12 @@ extern QxModel qx_models[QX_MAX_MODELS];
 extern int qx_last_model;
 extern Matrix4 qx_current_transform;
 extern char qx_pending_text[QX_TEXT_SIZE];
+/* The pending text's first characters that are lines built from [DOF]
+ * records (they always stand in front of the comment texts). */
+extern int qx_pending_dof_length;
 extern Matrix4 qx_transform_stack[QX_LEVEL_STACK_SIZE];
 extern char qx_text_stack[QX_LEVEL_STACK_SIZE][QX_TEXT_SIZE];
+extern int qx_dof_length_stack[QX_LEVEL_STACK_SIZE];
 extern int qx_level_depth;
 extern int qx_parts_stack[QX_PARTS_STACK_SIZE];
 extern int qx_parts_depth;
@@ -103,9 +107,17 @@ void qx_read_matrix(FILE *stream);
 int qx_read_dof(FILE *stream);
 int qx_read_texture_file(FILE *stream, HostObject **texture_holder);
 void transform_dof(const float *matrix, float *axis, float *origin);
+/* Copies comment text into out (size characters), each DOF line that the QX
+ * writer left in it mapped by matrix into the scene's frame and its name put
+ * back in parentheses, as a [DOF] record's line has it. Returns 0 when the
+ * result does not fit. */
+int qx_map_comment_dof_lines(const float *matrix, const char *text, char *out, size_t size);
 
 /* ---- LOD mesh loading (qx_lod_load.cpp) ---- */
 
+/* Set by qx_load_lod_file when the host refused a surface's material: the
+ * palette is full, so the import fails rather than lose materials. */
+extern int qx_material_refused;
 HostObject *qx_load_lod_file(int level_number);
 HostObject *qx_lod_read_shape(FILE *stream);
 

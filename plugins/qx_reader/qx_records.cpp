@@ -8,8 +8,10 @@ QxModel qx_models[QX_MAX_MODELS];
 int qx_last_model = -1;
 Matrix4 qx_current_transform;
 char qx_pending_text[QX_TEXT_SIZE];
+int qx_pending_dof_length;
 Matrix4 qx_transform_stack[QX_LEVEL_STACK_SIZE];
 char qx_text_stack[QX_LEVEL_STACK_SIZE][QX_TEXT_SIZE];
+int qx_dof_length_stack[QX_LEVEL_STACK_SIZE];
 int qx_level_depth;
 int qx_parts_stack[QX_PARTS_STACK_SIZE];
 int qx_parts_depth;
@@ -66,6 +68,7 @@ static void reset_to_baseline(void)
 {
     matrix_copy(qx_current_transform, qx_transform_stack[qx_level_depth]);
     copy_text(qx_pending_text, qx_text_stack[qx_level_depth]);
+    qx_pending_dof_length = qx_dof_length_stack[qx_level_depth];
 }
 
 int qx_push_group(void)
@@ -77,6 +80,7 @@ int qx_push_group(void)
     qx_level_depth++;
     matrix_copy(qx_transform_stack[qx_level_depth], qx_current_transform);
     copy_text(qx_text_stack[qx_level_depth], qx_pending_text);
+    qx_dof_length_stack[qx_level_depth] = qx_pending_dof_length;
     return 1;
 }
 
@@ -90,6 +94,7 @@ int qx_push_parts(int parts_number)
         return 0;
     }
     qx_pending_text[0] = '\0';
+    qx_pending_dof_length = 0;
     qx_parts_depth++;
     qx_parts_stack[qx_parts_depth] = parts_number;
     return 1;
@@ -160,7 +165,15 @@ int qx_read_model(FILE *stream)
     matrix_copy(model->transform, qx_current_transform);
     model->data[0] = '\0';
     if (qx_pending_text[0] != '\0') {
-        int length = snprintf(model->data, sizeof model->data, "[Comment]\n%s#\n", qx_pending_text);
+        /* The comment text's DOF lines come from an export, in this model's
+         * frame: they go into the scene's frame as the model's meshes do. */
+        char comment[QX_TEXT_SIZE];
+        int length = -1;
+        if (qx_map_comment_dof_lines(model->transform, qx_pending_text + qx_pending_dof_length,
+                                     comment, sizeof comment)) {
+            length = snprintf(model->data, sizeof model->data, "[Comment]\n%.*s%s#\n",
+                              qx_pending_dof_length, qx_pending_text, comment);
+        }
         if (length < 0 || (size_t)length >= sizeof model->data) {
             printf("error: model text longer than %d characters\r\n", QX_TEXT_SIZE - 1);
             return 0;
@@ -200,6 +213,7 @@ int qx_add_pending_text(const char *text, int at_front)
     if (at_front) {
         memmove(qx_pending_text + text_length, qx_pending_text, pending_length + 1);
         memcpy(qx_pending_text, text, text_length);
+        qx_pending_dof_length += (int)text_length;
     } else {
         memcpy(qx_pending_text + pending_length, text, text_length + 1);
     }

@@ -68,6 +68,107 @@ void transform_dof(const float *matrix, float *axis, float *origin)
     memcpy(origin, out, 3 * sizeof(float));
 }
 
+/* Appends length characters to out (size characters, used so far); 0 when
+ * they do not fit with the terminator. */
+static int append_text(char *out, size_t size, size_t *used, const char *text, size_t length)
+{
+    if (*used + length >= size) {
+        return 0;
+    }
+    memcpy(out + *used, text, length);
+    *used += length;
+    out[*used] = '\0';
+    return 1;
+}
+
+/* One DOF line (without its LF) mapped and re-formed into out: 1, or 0 when
+ * the line is no DOF line, -1 when it does not fit. Recognised as the QX
+ * writer recognises the lines it rewrites. */
+static int map_comment_dof_line(const float *matrix, const char *line, char *out, size_t size)
+{
+    float origin[3] = {0.0f, 0.0f, 0.0f};
+    float axis[3];
+    float limit_min, limit_max;
+    int translate_end = -1;
+    int rotate_end = -1;
+    const int translate = sscanf(line, "(dofTranslate %f,%f,%f,%f,%f%n", &axis[0], &axis[1],
+                                 &axis[2], &limit_min, &limit_max, &translate_end) == 5 &&
+                          translate_end >= 0;
+    if (!translate && (sscanf(line, "(dofRotate %f,%f,%f,%f,%f,%f,%f,%f%n", &origin[0],
+                              &origin[1], &origin[2], &axis[0], &axis[1], &axis[2], &limit_min,
+                              &limit_max, &rotate_end) != 8 ||
+                       rotate_end < 0)) {
+        return 0;
+    }
+    const int end = translate ? translate_end : rotate_end;
+    const int no_room = -1;
+    transform_dof(matrix, axis, origin);
+
+    size_t used = 0;
+    out[0] = '\0';
+    const char *keyword = translate ? "(dofTranslate " : "(dofRotate ";
+    if (!append_text(out, size, &used, keyword, strlen(keyword))) {
+        return no_room;
+    }
+    const float rotate_values[8] = {origin[0], origin[1], origin[2], axis[0],
+                                    axis[1],   axis[2],   limit_min, limit_max};
+    const float *values = translate ? rotate_values + 3 : rotate_values;
+    const int count = translate ? 5 : 8;
+    for (int i = 0; i < count; ++i) {
+        char number[NUMBER_TEXT_G10_SIZE];
+        number_text_g10(number, values[i]);
+        if ((i > 0 && !append_text(out, size, &used, ",", 1)) ||
+            !append_text(out, size, &used, number, strlen(number))) {
+            return no_room;
+        }
+    }
+    /* The writer turns a name text "(NAME)" into two blanks, NAME and the
+     * line's ')'; the name gets its parentheses back. Any other end of the
+     * line stays as it is. */
+    const char *rest = line + end;
+    const size_t rest_length = strlen(rest);
+    if (rest_length >= 3 && rest[0] == ' ' && rest[1] == ' ' && rest[rest_length - 1] == ')') {
+        const int fits = append_text(out, size, &used, " (", 2) &&
+                         append_text(out, size, &used, rest + 2, rest_length - 2) &&
+                         append_text(out, size, &used, ")", 1);
+        return fits ? 1 : no_room;
+    }
+    return append_text(out, size, &used, rest, rest_length) ? 1 : no_room;
+}
+
+int qx_map_comment_dof_lines(const float *matrix, const char *text, char *out, size_t size)
+{
+    size_t used = 0;
+    out[0] = '\0';
+    while (*text != '\0') {
+        const char *lf = strchr(text, '\n');
+        const size_t length = lf != nullptr ? (size_t)(lf - text) : strlen(text);
+        char line[QX_TEXT_SIZE];
+        char mapped[QX_TEXT_SIZE];
+        const char *piece = text;
+        size_t piece_length = length;
+        if (length >= sizeof line) {
+            return 0;
+        }
+        memcpy(line, text, length);
+        line[length] = '\0';
+        const int mapped_line = map_comment_dof_line(matrix, line, mapped, sizeof mapped);
+        if (mapped_line < 0) {
+            return 0;
+        }
+        if (mapped_line > 0) {
+            piece = mapped;
+            piece_length = strlen(mapped);
+        }
+        if (!append_text(out, size, &used, piece, piece_length) ||
+            (lf != nullptr && !append_text(out, size, &used, "\n", 1))) {
+            return 0;
+        }
+        text += length + (lf != nullptr ? 1 : 0);
+    }
+    return 1;
+}
+
 /* The name text runs to its '#' with every CR and LF dropped; the '#' must be
  * followed by CR LF. Returns 0 (reported) otherwise. */
 static int read_dof_name(FILE *stream, char *name, size_t size)

@@ -21,6 +21,13 @@ static HostPoint qx_lod_centre;
  * its file is written: moving it back by the inverse moves would leave it
  * rounded, and every vertex not-a-number once one of them is infinite. */
 static HostVertex qx_saved_vertices[LOD_MAX_SOURCE_VERTICES];
+/* Whether meshes are turned back into the current frame, and the mesh whose
+ * URL text gives it (null for the identity). */
+static int qx_frame_turns;
+static HostObject *qx_frame_mesh;
+/* Whether the file begins with a header record, without which a later
+ * import does not read it. */
+static int qx_header_first;
 
 /* Working storage, used by one level of the walk at a time (a group uses it
  * only after its children are written), so that the stack holds no more per
@@ -233,6 +240,11 @@ static void write_model_record(FILE *file, const int *slots, int parts_number)
         fputs("-1 ; no Parts specified\r\n", file);
 }
 
+static int vertices_are_finite(HostObject *object);
+static void take_frame_of(HostObject *mesh);
+static void take_identity_frame(void);
+static int write_mesh_in_frame(FILE *file, HostObject *object);
+
 static void write_group(FILE *file, HostObject *object, HostList *children)
 {
     GroupState state;
@@ -247,16 +259,34 @@ static void write_group(FILE *file, HostObject *object, HostList *children)
         if (object_has_children((HostObject *)node->item))
             nested_count++;
 
+    /* A later import places every level of the model by the one [Matrix]
+     * block, so every level is written in the frame that block carries: that
+     * of the last mesh child taking a slot (one whose vertices can be written
+     * at all). */
+    HostObject *frame_mesh = NULL;
+    int slot_meshes = 0;
+    for (HostList *node = children; node != NULL; node = node->next) {
+        HostObject *child = (HostObject *)node->item;
+        if (slot_meshes < QX_MAX_LODS && object_has_vertices(child)) {
+            slot_meshes++;
+            if (vertices_are_finite(child))
+                frame_mesh = child;
+        }
+    }
+    if (frame_mesh != NULL)
+        take_frame_of(frame_mesh);
+    else
+        take_identity_frame();
+    matrix_copy(state.matrix, qx_lod_matrix);
+
     for (HostList *node = children; node != NULL; node = node->next) {
         HostObject *child = (HostObject *)node->item;
         if (!object_has_vertices(child))
             continue;
-        const int level = qx_write_object(file, child);
+        const int level = write_mesh_in_frame(file, child);
         state.mesh_count++;
-        if (state.slot_count < QX_MAX_LODS) {
-            matrix_copy(state.matrix, qx_lod_matrix);
+        if (state.slot_count < QX_MAX_LODS)
             state.slots[state.slot_count++] = level;
-        }
     }
     if (state.mesh_count > QX_MAX_LODS) {
         /* A later import would not find the others: the file does not hold
@@ -301,8 +331,11 @@ static void write_empty_object(FILE *file, HostObject *object)
 {
     if (is_holder(object)) {
         const char *data = host_object_get_data(object);
-        if (data != NULL)
+        if (data != NULL) {
+            if (ftell(file) == 0 && strncmp(data, "[FileHeader]", 12) == 0)
+                qx_header_first = 1;
             write_text(file, data);
+        }
         return;
     }
     const int group_number = ++qx_group_counter;
@@ -364,52 +397,98 @@ static void restore_vertices(HostObject *object, int saved)
         *(HostVertex *)node->item = qx_saved_vertices[i];
 }
 
-/* The mesh goes to its file centred and turned back into the frame of its
- * URL matrix; the object is put back afterwards. */
-static int write_mesh_object(FILE *file, HostObject *object)
+static int vertices_are_finite(HostObject *object)
 {
-    const int saved = save_vertices(object);
-    qx_lod_centre = host_object_get_centre(object);
-    const int level = level_number_of(host_object_get_name(object));
-    fprintf(file, "[LOD:%d] ; ", level);
-    write_mesh_file_name(file, level);
-    fputs("\r\n", file);
+    int vertex_count = 0, unused_count = 0, child_count = 0;
+    HostList *vertices = NULL, *surfaces = NULL, *children = NULL;
+    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
+                             &surfaces, &children);
+    for (HostList *node = vertices; node != NULL; node = node->next) {
+        const HostVertex *vertex = (const HostVertex *)node->item;
+        if (!isfinite(vertex->x) || !isfinite(vertex->y) || !isfinite(vertex->z))
+            return 0;
+    }
+    return 1;
+}
 
-    qx_offset.x = -qx_lod_centre.x;
-    qx_offset.y = -qx_lod_centre.y;
-    qx_offset.z = -qx_lod_centre.z;
-    translate_object(object, &qx_offset);
-    read_url_matrix(host_object_get_url(object), qx_lod_matrix);
+/* The frame the next meshes are written in: qx_lod_matrix is the URL
+ * rotation of the mesh that gives it, with that mesh's centre as
+ * translation. */
+static void take_frame_of(HostObject *mesh)
+{
+    qx_lod_centre = host_object_get_centre(mesh);
+    read_url_matrix(host_object_get_url(mesh), qx_lod_matrix);
     qx_lod_matrix[3] = qx_lod_centre.x;
     qx_lod_matrix[7] = qx_lod_centre.y;
     qx_lod_matrix[11] = qx_lod_centre.z;
     matrix_invert(qx_lod_matrix, qx_lod_matrix_inverse);
     /* Turning by a singular matrix's inverse would leave the host's mesh as
-     * not-a-numbers; such a mesh is written unturned. */
-    const int turned = rotation_is_finite(qx_lod_matrix) &&
-                       rotation_is_finite(qx_lod_matrix_inverse);
-    if (turned) {
-        rotate_object(object, qx_lod_matrix_inverse);
-    } else {
-        windows_message_dialog("the URL matrix of '%s' cannot be inverted; its mesh is written "
-                               "without turning it back",
+     * not-a-numbers; meshes in such a frame are written unturned. */
+    qx_frame_turns =
+        rotation_is_finite(qx_lod_matrix) && rotation_is_finite(qx_lod_matrix_inverse);
+    qx_frame_mesh = mesh;
+}
+
+/* For a group none of whose level meshes can give a frame. */
+static void take_identity_frame(void)
+{
+    qx_lod_centre.x = qx_lod_centre.y = qx_lod_centre.z = 0.0f;
+    matrix_identity(qx_lod_matrix);
+    matrix_identity(qx_lod_matrix_inverse);
+    qx_frame_turns = 1;
+    qx_frame_mesh = NULL;
+}
+
+/* Whether the mesh can be written, decided before it is moved: a mesh that
+ * is refused is left untouched. Each refusal is shown in a dialog. */
+static int mesh_can_be_written(HostObject *object)
+{
+    if (!vertices_are_finite(object)) {
+        windows_message_dialog("the mesh of '%s' has a vertex that is not a finite number; "
+                               "it is not written",
                                name_for_message(object));
-        qx_export_ok = 0;
+        return 0;
     }
+    return lod_check_object(object);
+}
+
+/* The mesh goes to its file moved into the current frame (centred on its
+ * centre, turned back by its rotation); the object is put back afterwards. */
+static int write_mesh_in_frame(FILE *file, HostObject *object)
+{
+    const int level = level_number_of(host_object_get_name(object));
+    fprintf(file, "[LOD:%d] ; ", level);
+    write_mesh_file_name(file, level);
+    fputs("\r\n", file);
 
     const int path_length =
         snprintf(qx_lod_path, sizeof qx_lod_path, "%s%.3d.lod", qx_base_path, level);
-    object_calc_normals_force(object);
-    if (path_length > 0 && (size_t)path_length < sizeof qx_lod_path) {
-        if (!write_lod_file(qx_lod_path, object))
-            qx_export_ok = 0;
-    } else {
+    if (path_length <= 0 || (size_t)path_length >= sizeof qx_lod_path ||
+        !mesh_can_be_written(object)) {
+        qx_export_ok = 0;
+        return level;
+    }
+    const int saved = save_vertices(object);
+    if (!qx_frame_turns) {
+        windows_message_dialog("the URL matrix of '%s' cannot be inverted; its mesh is written "
+                               "without turning it back",
+                               name_for_message(qx_frame_mesh));
         qx_export_ok = 0;
     }
 
+    qx_offset.x = -qx_lod_centre.x;
+    qx_offset.y = -qx_lod_centre.y;
+    qx_offset.z = -qx_lod_centre.z;
+    translate_object(object, &qx_offset);
+    if (qx_frame_turns)
+        rotate_object(object, qx_lod_matrix_inverse);
+    object_calc_normals_force(object);
+    if (!write_lod_file(qx_lod_path, object))
+        qx_export_ok = 0;
+
     /* Back through the moves the host is told of, then onto the exact
      * coordinates kept before the first move. */
-    if (turned)
+    if (qx_frame_turns)
         rotate_object(object, qx_lod_matrix);
     qx_offset = qx_lod_centre;
     translate_object(object, &qx_offset);
@@ -417,6 +496,13 @@ static int write_mesh_object(FILE *file, HostObject *object)
         restore_vertices(object, saved);
     object_calc_normals_force(object);
     return level;
+}
+
+/* A mesh outside any group is written in its own frame. */
+static int write_mesh_object(FILE *file, HostObject *object)
+{
+    take_frame_of(object);
+    return write_mesh_in_frame(file, object);
 }
 
 int write_lod_file(const char *path, HostObject *object)
@@ -476,9 +562,11 @@ int export_qx_file(const char *path, HostObject *object)
     qx_group_counter = -1;
     qx_parts_counter = -1;
     qx_export_ok = 1;
+    qx_header_first = 0;
 
     qx_write_object(file, object);
 
+    const int header_missing = ftell(file) > 0 && !qx_header_first;
     int written = !ferror(file);
     if (fclose(file) != 0)
         written = 0;
@@ -486,6 +574,11 @@ int export_qx_file(const char *path, HostObject *object)
         windows_message_dialog("error writing file '%s'", path);
         return 0;
     }
+    /* No header of our own: only an imported file has one to copy. */
+    if (header_missing)
+        windows_message_dialog("the file '%s' has no [FileHeader] record; a later import will "
+                               "not read it",
+                               path);
     return qx_export_ok;
 }
 

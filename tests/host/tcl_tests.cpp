@@ -148,6 +148,40 @@ TEST_F(host_tcl, SceneCommandsBuildAndShowTheScene)
     EXPECT_EQ(eval_error("new_object 1"), "new_object failed");
 }
 
+// A script builds a mesh as a user does in the modeller.
+TEST_F(host_tcl, ScriptsBuildMeshesVertexByVertex)
+{
+    EXPECT_EQ(eval_ok("new_object 0"), "2");
+    EXPECT_EQ(eval_ok("add_vertex 2 0 0 0"), "0");
+    EXPECT_EQ(eval_ok("add_vertex 2 1 0.5 0"), "1");
+    EXPECT_EQ(eval_ok("add_vertex 2 0 1 -2.25"), "2");
+    EXPECT_EQ(eval_ok("add_surface 2 2 0 1"), "");
+    EXPECT_EQ(eval_ok("add_surface 2 1 2"), "");
+    EXPECT_EQ(eval_ok("object_get 2 vertices"), "{0 0 0} {1 0.5 0} {0 1 -2.25}");
+    EXPECT_EQ(eval_ok("object_get 2 surfaces"), "{2 0 1} {1 2}");
+    const std::vector<HostSurface *> surfaces = standin::object_surfaces(standin::object_by_id(2));
+    ASSERT_EQ(surfaces.size(), 2u);
+    EXPECT_NE(surfaces[0]->normal_z, 0.0f);  // the host gives the new surface its normal
+
+    struct {
+        const char *script;
+        const char *error;
+    } const errors[] = {
+        {"add_vertex 2 0 0", "wrong # args"},
+        {"add_vertex 9 0 0 0", "no object with id \"9\""},
+        {"add_vertex 2 0 x 0", "expected floating-point number"},
+        {"add_vertex 1 0 0 0", "the world object takes no vertices or surfaces"},
+        {"add_surface 2", "wrong # args"},
+        {"add_surface 2 0 3", "object 2 has no vertex 3"},
+        {"add_surface 2 0 -1", "object 2 has no vertex -1"},
+    };
+    for (const auto &e : errors) {
+        const std::string error = eval_error(e.script);
+        EXPECT_NE(error.find(e.error), std::string::npos) << e.script << ": " << error;
+    }
+    EXPECT_EQ(eval_ok("object_get 2 surfaces"), "{2 0 1} {1 2}");  // nothing half made
+}
+
 // A file handler pair registered by the test itself.
 HostObject *test_import(const char *path)
 {

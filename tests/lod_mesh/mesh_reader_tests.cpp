@@ -314,6 +314,40 @@ TEST_F(MeshReader, HostGivingNoObjectFailsTheImport)
     EXPECT_EQ(standin::status_line(), "import failed");
 }
 
+// A surface's palette index is 16 bits wide in the host: once the palette
+// is past it, the host refuses the surface its material, and the import
+// fails rather than leave surfaces with another material.
+TEST_F(MeshReader, MaterialTheHostRefusesFailsTheImport)
+{
+    const std::string path = temp.path("two.lod");
+    write_file(path, lod_file("1", numbered_vertices(6),
+                              {"0f00 0 3 10 00 0 0 1 0 1 2", "00f0 0 3 10 00 0 0 1 3 4 5"}));
+    lod_test::add_material(0x808080, 0, 0, "0,10,00");
+    lod_test::add_material(0x808080, 0, 0, "1,10,00");
+    standin::set_palette_index_limit(2);  // the first surface takes 2, the second 3
+    const int first_new_id = standin::object_id(new_object(0)) + 1;
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(lod_test::import_lod(path), nullptr);
+    const std::string refused = testing::internal::GetCapturedStderr();
+    EXPECT_NE(refused.find("host: surface_set_col refused: palette index 3 outside 0 to 2"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(standin::dialogs(), std::vector<std::string>{"LOD import failed"});
+    EXPECT_EQ(standin::status_line(), "import failed");
+    EXPECT_EQ(standin::object_id(new_object(0)), first_new_id);  // none made in between
+    EXPECT_EQ(standin::palette_size(), 4);                       // the entries added stay
+
+    // Below the limit the same file imports.
+    standin::set_palette_index_limit(5);
+    HostObject *object = lod_test::import_lod(path);
+    ASSERT_NE(object, nullptr);
+    const std::vector<HostSurface *> surfaces = standin::object_surfaces(object);
+    ASSERT_EQ(surfaces.size(), 2u);
+    EXPECT_EQ(surfaces[0]->palette_index, 4);
+    EXPECT_EQ(surfaces[1]->palette_index, 5);
+}
+
 TEST_F(MeshReader, ExportOfAnImportedFileReproducesIt)
 {
     const std::string triangle = test_support::test_data_path("lod_mesh/triangle.lod");

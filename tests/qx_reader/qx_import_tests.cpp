@@ -173,6 +173,28 @@ TEST_F(QxReaderTest, NotAnLodFileSkipsTheSlotWithTheHeaderDialog)
                                        " is not a LOD file - 'LODShape' header not found"});
 }
 
+// A material the host refuses fails the whole import: the palette is full,
+// so every later mesh would lose its materials too.
+TEST_F(QxReaderTest, MaterialTheHostRefusesFailsTheImport)
+{
+    write_crlf("full001.lod", triangle_lod_file());
+    write_crlf("full002.lod", textured_lod_file({0, 0}));
+    const std::string path =
+        write_qx("full.qx", texture_record("textures/a.bmp", 1) + model("m", {1, 2}));
+    standin::set_palette_index_limit(1);  // level 1 takes 0; level 2 takes 1, then 2
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(import(path), nullptr);
+    const std::string refused = testing::internal::GetCapturedStderr();
+    EXPECT_NE(refused.find("host: surface_set_col refused: palette index 2 outside 0 to 1"),
+              std::string::npos)
+        << refused;
+    EXPECT_EQ(standin::dialogs(), std::vector<std::string>{"QX import failed"});
+    EXPECT_EQ(standin::status_line(), "import failed");
+    EXPECT_EQ(tree_names(host_get_world()), "[FileHeader] [TextureFile]");
+    EXPECT_EQ(standin::palette_size(), 3);
+}
+
 TEST_F(QxReaderTest, ImportedSceneIsTakenOverByTheHost)
 {
     write_crlf("scene001.lod", triangle_lod_file());

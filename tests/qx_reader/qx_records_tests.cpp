@@ -290,6 +290,28 @@ TEST_F(QxReaderTest, BuildsDofLinesAndCommentsInFrontOfTheModel)
          ""},
         {"parentheses balanced in comments", "[Comment]\n)x(#\n[Comment]\na)#\n",
          "[Comment]\n)x((a)#\n", ""},
+        // An exported model's DOF lines stand in its comment in the frame of
+        // the [Matrix] block after it: they go into the scene's frame with
+        // the model and get their names' parentheses back.
+        {"exported DOF lines mapped by the model's transform",
+         "[Comment]\n(dofRotate 1,0,0,1,0,0,0,1  hinge)\n"
+         "(dofTranslate 1,0,0,-2,2  slide (left))\nnot (dofRotate 1,0,0,1,0,0,0,1  x)\n"
+         "(dofRotate 1,0,0,1,0,0,0,1 )\n#\n" + quarter_turn,
+         "[Comment]\n(dofRotate 10.00000000,1.000000000,0.0000000000,0.0000000000,"
+         "1.000000000,0.0000000000,0.0000000000,1.000000000 (hinge))\n"
+         "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 "
+         "(slide (left)))\nnot (dofRotate 1,0,0,1,0,0,0,1  x)\n"
+         "(dofRotate 10.00000000,1.000000000,0.0000000000,0.0000000000,1.000000000,"
+         "0.0000000000,0.0000000000,1.000000000 )\n#\n",
+         ""},
+        {"DOF records and exported lines together",
+         "[Comment]\nplain\n(dofTranslate 1,0,0,-2,2  slide)\n#\n" + quarter_turn +
+             "[DOF]\n2\n1 0 0 ; origin\n1 0 0 ; axis\n0 1 ; min max\n(hinge)#\n",
+         "[Comment]\n(dofRotate 10.00000000,1.000000000,0.0000000000,0.0000000000,1.000000000,"
+         "0.0000000000,0.0000000000,1.000000000 (hinge))\nplain\n"
+         "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 "
+         "(slide))\n#\n",
+         ""},
     };
     for (const DofCase &c : cases) {
         SCOPED_TRACE(c.label);

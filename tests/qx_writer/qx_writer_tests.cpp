@@ -54,6 +54,14 @@ protected:
         return mesh;
     }
 
+    // A header holder as an import leaves it, first under the world, so that
+    // a world export begins with its header record and shows no dialog for it.
+    void add_header()
+    {
+        HostObject *header = make_object(0, "[FileHeader]", host_get_world());
+        object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nTEST\n");
+    }
+
     int run_export(const std::string &path, HostObject *object)
     {
         return standin::run_exporter("QX", path, object);
@@ -490,6 +498,7 @@ TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
     for (const char *url : urls) {
         standin::reset_scene();
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        add_header();
         HostObject *group = make_object(1, "[0]g", host_get_world());
         HostObject *mesh = make_mesh("g001.lod", group, 2.0f, url);
 
@@ -545,6 +554,115 @@ TEST_F(QxWriterTest, MeshVerticesComeBackExactly)
             EXPECT_EQ(vertices[i]->z, c.points[i].z) << c.label << " " << i;
         }
     }
+}
+
+// A mesh the export refuses is refused before it is moved: whatever the
+// reason, the host's vertices stay bit for bit and no mesh file is written.
+TEST_F(QxWriterTest, RefusedMeshesAreLeftBitForBit)
+{
+    const char *turned = "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1";
+    struct Case {
+        const char *label;
+        int vertex_count;
+        HostVertex odd_vertex;  // the last vertex
+        std::string dialog;
+    };
+    const Case cases[] = {
+        {"over the writer's vertex limit", 24001, {1000.1f, -2000.3f, 0.7f},
+         "can't export 'g001.lod' as a LOD file: it has more vertices than 24000"},
+        {"an infinite vertex", 4, {INFINITY, 0.5f, 0},
+         "the mesh of 'g001.lod' has a vertex that is not a finite number; it is not written"},
+        {"a not-a-number vertex", 4, {0.25f, NAN, 1},
+         "the mesh of 'g001.lod' has a vertex that is not a finite number; it is not written"},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        add_header();
+        HostObject *group = make_object(1, "[0]g", host_get_world());
+        HostObject *mesh = make_object(0, "g001.lod", group);
+        for (int i = 0; i + 1 < c.vertex_count; ++i)
+            add_vertex(mesh, 1000.1f + float(i % 97) * 0.37f, -2000.3f + float(i % 89) * 0.13f,
+                       float(i % 7) * 0.3f);
+        add_vertex(mesh, c.odd_vertex.x, c.odd_vertex.y, c.odd_vertex.z);
+        HostSurface *surface = add_surface(mesh, {0, 1, 2}, {}, {}, material_);
+        object_calc_normals(mesh);
+        object_set_url(mesh, turned);
+        const float normal[3] = {surface->normal_x, surface->normal_y, surface->normal_z};
+        std::vector<HostVertex> before;
+        for (const HostVertex *vertex : standin::object_vertices(mesh))
+            before.push_back(*vertex);
+
+        export_text(host_get_world(), 0);
+        EXPECT_EQ(standin::dialogs(), std::vector<std::string>{c.dialog}) << c.label;
+        const std::vector<HostVertex *> after = standin::object_vertices(mesh);
+        ASSERT_EQ(after.size(), before.size()) << c.label;
+        for (size_t i = 0; i < after.size(); ++i)
+            ASSERT_EQ(std::memcmp(after[i], &before[i], sizeof(HostVertex)), 0)
+                << c.label << ", vertex " << i;
+        EXPECT_EQ(std::memcmp(normal, &surface->normal_x, sizeof normal), 0) << c.label;
+        EXPECT_FALSE(file_exists(base() + "001.lod")) << c.label;
+    }
+}
+
+// The [Matrix] block of a model places every level of it on import, so every
+// level is written in that frame: the last level's centre and URL rotation.
+TEST_F(QxWriterTest, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBlock)
+{
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    HostObject *first = make_object(0, "g001.lod", group);
+    add_vertex(first, 0, 0, 0);
+    add_vertex(first, 2, 0, 0);
+    add_vertex(first, 0, 2, 0);
+    add_surface(first, {0, 1, 2}, {}, {}, material_);
+    object_set_url(first, IDENTITY_URL);
+    HostObject *second = make_object(0, "g002.lod", group);
+    add_vertex(second, 0, 0, 0);
+    add_vertex(second, 1, 0, 0);
+    add_vertex(second, 0, 1, 0);
+    add_surface(second, {0, 1, 2}, {}, {}, material_);
+    object_set_url(second, "0 -1 0 0 1 0 0 0 0 0 1 0 0 0 0 1");
+
+    const std::string text = export_text(group);
+    // The second level's frame: turned a quarter about z, centred on (0.5, 0.5, 0).
+    EXPECT_NE(text.find(crlf("[Matrix]\n"
+                             "0.0000000000 1.000000000 0.0000000000 0.0000000000\n"
+                             "-1.000000000 0.0000000000 0.0000000000 0.0000000000\n"
+                             "0.0000000000 0.0000000000 1.000000000 0.0000000000\n"
+                             "0.5000000000 0.5000000000 0.0000000000 1.000000000\n")),
+              std::string::npos)
+        << text;
+    // (2, 0, 0) of the first level is (1.5, -0.5, 0) from that centre; turned
+    // back, (-0.5, -1.5, 0).
+    const std::string first_file = read_file(base() + "001.lod");
+    EXPECT_NE(first_file.find("\r\n-0.5000000000 -1.500000000 0.0000000000 "), std::string::npos)
+        << first_file;
+    EXPECT_NE(read_file(base() + "002.lod").find("\r\n-0.5000000000 -0.5000000000 0.0000000000 "),
+              std::string::npos);
+}
+
+// Only an imported scene has a header to copy; a file without one is still
+// written, and the user told that a later import will not read it.
+TEST_F(QxWriterTest, FileWithoutHeaderRecordIsWrittenWithADialog)
+{
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    make_mesh("g001.lod", group);
+    const std::string without = export_text(host_get_world());
+    EXPECT_EQ(without.substr(0, 7), "[LOD:1]");
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"the file '" + qx_path() + "' has no [FileHeader] "
+                                       "record; a later import will not read it"});
+
+    standin::reset_scene();
+    add_header();
+    group = make_object(1, "[0]g", host_get_world());
+    make_mesh("g001.lod", group);
+    EXPECT_EQ(export_text(host_get_world()).substr(0, 14), "[FileHeader]\r\n");
+    EXPECT_TRUE(standin::dialogs().empty());
+    // An empty file reads back as an empty scene: nothing to tell.
+    standin::reset_scene();
+    EXPECT_EQ(export_text(host_get_world()), "");
+    EXPECT_TRUE(standin::dialogs().empty());
 }
 
 // The normals are recalculated after the mesh is turned into its own frame,
@@ -614,6 +732,7 @@ TEST_F(QxWriterTest, FailuresReturnZero)
 // scene is still written.
 TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
 {
+    add_header();
     HostObject *group = make_object(1, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
     make_mesh("g002.lod", group, 3.0f);
@@ -623,13 +742,14 @@ TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"can't open file '" + base() + "001.lod' for writing"});
     EXPECT_TRUE(file_exists(base() + "002.lod"));
-    const std::vector<std::string> expected = {"[LOD:1]", "[LOD:2]", "[Group:0]",
+    const std::vector<std::string> expected = {"[FileHeader]", "[LOD:1]", "[LOD:2]", "[Group:0]",
                                                "[Matrix]", "[Model]", "[ENDGroup:0]"};
     EXPECT_EQ(tags_of(text), expected);
 }
 
 TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
 {
+    add_header();
     HostObject *group = make_object(1, "[0]big", host_get_world());
     for (int i = 1; i <= 6; ++i)
         make_mesh(("big00" + std::to_string(i) + ".lod").c_str(), group, float(i));
@@ -657,6 +777,7 @@ TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
 
 TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
 {
+    add_header();
     HostObject *world = host_get_world();
     const std::string long_name = "[0]" + std::string(300, 'n');
     make_object(1, long_name.c_str(), world);
