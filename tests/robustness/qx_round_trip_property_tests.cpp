@@ -25,7 +25,7 @@ const uint32_t kBaseRoundTripSeed = 4104;
 class Random {
 public:
     explicit Random(uint32_t seed) : engine_(seed) {}
-    uint32_t below(uint32_t n) { return engine_() % n; }
+    uint32_t below(uint32_t n) { return static_cast<uint32_t>(engine_() % n); }
     bool chance(uint32_t one_in) { return below(one_in) == 0; }
     // A number in [low, high] in steps of 1/64.
     float between(float low, float high)
