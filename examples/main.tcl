@@ -94,8 +94,9 @@ step "QX import of tank.qx (with tank001.lod, tank002.lod, tank003.lod)" {
 
 step "QX export of the whole scene to again/tank.qx" {
     cd again
-    set written [export QX tank.qx]
+    set failed [catch {export QX tank.qx} written]
     cd ..
+    if {$failed} { error $written }
     expect_written $written "the QX export to again/tank.qx"
     foreach name {tank.qx tank001.lod tank002.lod tank003.lod} {
         compare_with_original again/$name $name
