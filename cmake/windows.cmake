@@ -16,6 +16,13 @@ endif()
 # modeller names the modeller's executable instead.
 set(VELTARO_HOST_MODULE standin_host.exe CACHE STRING
   "File name of the host executable that the deliverables import the host functions from")
+if(VELTARO_HOST_MODULE STREQUAL "standin_host.exe")
+  message(WARNING
+    "VELTARO_HOST_MODULE is standin_host.exe: these DLLs import the host functions "
+    "from our stand-in host and will not load in the modeller. For the modeller, "
+    "configure with -DVELTARO_HOST_MODULE=<file name of the modeller's executable>, "
+    "the name alone without its folder (see the README).")
+endif()
 set(VELTARO_HOST_DEF ${CMAKE_BINARY_DIR}/host_interface/standin_host.def)
 list(JOIN VELTARO_HOST_FUNCTIONS "\n    " def_exports)
 file(CONFIGURE OUTPUT ${VELTARO_HOST_DEF} CONTENT

@@ -1,6 +1,9 @@
-// The preview command driven as the modeller drives it: a real Tcl script in
-// plugins/ of the working directory writes the settings file, the command
-// runs through the host, and the scene's visibility is checked.
+// The preview command driven as the modeller drives it: the command runs
+// through the host, reads the settings file in the working directory, and the
+// scene's visibility is checked. Most cases write the settings file
+// themselves and leave a script that writes none, so they need no Tcl
+// interpreter and run on Windows too; the cases of the example script and the
+// Tools-menu entry need one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,14 +71,12 @@ protected:
     std::string script_path() const { return temp_.path("plugins/lodGate_2.tcl"); }
     std::string settings_path() const { return temp_.path("lodGate_2.tmp"); }
 
-    // The script writes record as the settings file, nothing added; record is
-    // the text of a Tcl string in double quotes (so "\\r\\n" writes CR LF).
-    void use_script_writing(const std::string &record)
+    // The settings file holds record, nothing added, and the script leaves it
+    // as it is (where there is no Tcl, the command goes on without it).
+    void use_settings(const std::string &record)
     {
-        test_support::write_file(script_path(),
-                                 "set f [open lodGate_2.tmp wb]\n"
-                                 "puts -nonewline $f \"" + record + "\"\n"
-                                 "close $f\n");
+        test_support::write_file(settings_path(), record);
+        test_support::write_file(script_path(), "# leaves the settings file as it is\n");
     }
 
     void use_example_script()
@@ -111,7 +112,6 @@ struct SelectionCase {
 
 TEST_F(LodGateTest, KeepsTheSmallestSwitchDistanceNotBelowTheViewingDistance)
 {
-    SKIP_WITHOUT_TCL();
     // Cut at 255 characters this would read as 0.
     const std::string long_key = "lodGate_2=" + std::string(250, '0') + "5";
     const SelectionCase cases[] = {
@@ -146,8 +146,8 @@ TEST_F(LodGateTest, KeepsTheSmallestSwitchDistanceNotBelowTheViewingDistance)
         std::vector<HostObject *> meshes;
         for (const char *data : c.mesh_data)
             meshes.push_back(add_mesh(group, "Tank000.lod", data));
-        use_script_writing(std::string("software 1 damaged 1 undamaged 1 props 1 distance ") +
-                           c.viewing_distance);
+        use_settings(std::string("software 1 damaged 1 undamaged 1 props 1 distance ") +
+                     c.viewing_distance);
 
         run_preview();
 
@@ -158,12 +158,11 @@ TEST_F(LodGateTest, KeepsTheSmallestSwitchDistanceNotBelowTheViewingDistance)
 
 TEST_F(LodGateTest, SelectedMeshIsLeftAsItIsAndNeverShown)
 {
-    SKIP_WITHOUT_TCL();
     HostObject *group = add_group(host_get_world(), "Tank");
     HostObject *near = add_mesh(group, "Tank000.lod", "lodGate_2=50");
     HostObject *far = add_mesh(group, "Tank001.lod", "lodGate_2=200");
     set_visible(near, false);  // hidden by an earlier run at a larger distance
-    use_script_writing("software 1 damaged 1 undamaged 1 props 1 distance 1");
+    use_settings("software 1 damaged 1 undamaged 1 props 1 distance 1");
 
     run_preview();
 
@@ -181,7 +180,6 @@ struct CategoryCase {
 
 TEST_F(LodGateTest, HidesGroupsWhoseCategoryIsSwitchedOff)
 {
-    SKIP_WITHOUT_TCL();
     const std::string long_name = std::string(300, 'a') + "Dmg";
     const CategoryCase cases[] = {
         {"Tank_SW_Dmg", "software 1 damaged 0 undamaged 1 props 1 distance 1", false},
@@ -205,7 +203,7 @@ TEST_F(LodGateTest, HidesGroupsWhoseCategoryIsSwitchedOff)
         HostObject *group = add_group(host_get_world(), c.group_name);
         HostObject *mesh = add_mesh(group, "Hull000.lod", "lodGate_2=50");
         set_visible(group, !c.visible_after);
-        use_script_writing(c.record);
+        use_settings(c.record);
 
         run_preview();
 
@@ -216,12 +214,11 @@ TEST_F(LodGateTest, HidesGroupsWhoseCategoryIsSwitchedOff)
 
 TEST_F(LodGateTest, NamedWorldObjectFallsInItsCategoryToo)
 {
-    SKIP_WITHOUT_TCL();
     HostObject *world = host_get_world();
     object_set_name(world, "World");
     HostObject *group = add_group(world, nullptr);
     add_mesh(group, "Hull000.lod", "lodGate_2=50");
-    use_script_writing("software 1 damaged 1 undamaged 0 props 1 distance 1");
+    use_settings("software 1 damaged 1 undamaged 0 props 1 distance 1");
 
     run_preview();
 
@@ -233,7 +230,6 @@ TEST_F(LodGateTest, NamedWorldObjectFallsInItsCategoryToo)
 
 TEST_F(LodGateTest, VisitsTheChildrenOfHiddenGroupsAndOnlyGroups)
 {
-    SKIP_WITHOUT_TCL();
     HostObject *world = host_get_world();
     HostObject *damaged = add_group(world, "TankDmg");
     HostObject *inner = add_group(damaged, "Turret");
@@ -250,7 +246,7 @@ TEST_F(LodGateTest, VisitsTheChildrenOfHiddenGroupsAndOnlyGroups)
     HostObject *empty_hidden = make_object(kGroupType, "Empty", inner);
     for (HostObject *object : {world, damaged, inner, under_mesh, empty_hidden})
         set_visible(object, false);
-    use_script_writing("software 1 damaged 0 undamaged 1 props 1 distance 1");
+    use_settings("software 1 damaged 0 undamaged 1 props 1 distance 1");
 
     run_preview();
 
@@ -317,7 +313,6 @@ struct RecordCase {
 
 TEST_F(LodGateTest, ReadsTheRecordUpToItsFirstMismatch)
 {
-    SKIP_WITHOUT_TCL();
     const RecordCase cases[] = {
         {"empty file: defaults", "", {false, false, false, true}, "lodGate_2=1"},
         {"every switch on, distance 25.5",
@@ -329,7 +324,7 @@ TEST_F(LodGateTest, ReadsTheRecordUpToItsFirstMismatch)
         {"word in other case", "Software 1 damaged 1 undamaged 0 props 1 distance 30",
          {false, false, false, true}, "lodGate_2=1"},
         {"any white space, or none, between items",
-         "software\\r\\n1damaged  1\\n\\nundamaged\\t0 props 1distance 5",
+         "software\r\n1damaged  1\n\nundamaged\t0 props 1distance 5",
          {true, true, true, false}, "lodGate_2=25.5"},
         {"leading blank matches no word", " software 1 damaged 1 undamaged 1 props 1 distance 30",
          {false, false, false, true}, "lodGate_2=1"},
@@ -350,7 +345,7 @@ TEST_F(LodGateTest, ReadsTheRecordUpToItsFirstMismatch)
             meshes.push_back(add_mesh(lods, "Lod.lod", data));
             meshes_visible.push_back(std::string(data) == c.selected);
         }
-        use_script_writing(c.record);
+        use_settings(c.record);
 
         run_preview();
 
