@@ -99,6 +99,16 @@ void lod_show_not_lod_file(const char *path)
     windows_message_dialog("file %s is not a LOD file - 'LODShape' header not found", path);
 }
 
+void lod_name_object(HostObject *object, const char *path, float switch_distance)
+{
+    char key[LOD_KEY_TEXT_SIZE];
+    lod_switch_key_text(key, switch_distance);
+    object_set_userdata(object, key);
+    /* Only '/' separates; the host copies the name, so no copy is kept here. */
+    const char *last_slash = strrchr(path, '/');
+    object_set_name(object, last_slash != nullptr ? last_slash + 1 : path);
+}
+
 /* The surfaces of the object being built, coloured before the object is
  * made, so that a material the host refuses leaves no object behind. */
 static HostSurface *lod_new_surfaces[LOD_BUILD_MAX_SURFACES];

@@ -42,4 +42,9 @@ void lod_show_not_lod_file(const char *path);
  * stay), LOD_NO_OBJECT when the host gives no object. */
 LodResult lod_build_object(const LodReadTables *tables, HostObject **object);
 
+/* Gives a newly read object the level-switch key of the distance read as
+ * its data string, and the file's name (path after its last '/') as its
+ * name. */
+void lod_name_object(HostObject *object, const char *path, float switch_distance);
+
 #endif

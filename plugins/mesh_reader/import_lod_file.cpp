@@ -1,6 +1,4 @@
 /* mesh_reader: opens one LOD mesh file as a new host object. */
-#include <string.h>
-
 #include "lod_reader.h"
 #include "plugin_frame.h"
 
@@ -33,10 +31,6 @@ static HostObject *import_lod_file(const char *path)
 {
     if (path == nullptr || path[0] == '\0')
         return nullptr;
-    /* Only '/' separates; the host copies the name, so no copy is kept here. */
-    const char *last_slash = strrchr(path, '/');
-    const char *name = last_slash != nullptr ? last_slash + 1 : path;
-
     LodReadTables *tables = &lod_import;
     const LodResult result = lod_read_file(path, tables);
     if (result == LOD_CANNOT_OPEN) {
@@ -54,10 +48,7 @@ static HostObject *import_lod_file(const char *path)
         display_message("import failed");
         return nullptr;
     }
-    char key[LOD_KEY_TEXT_SIZE];
-    lod_switch_key_text(key, tables->switch_distance);
-    object_set_userdata(object, key);
-    object_set_name(object, name);
+    lod_name_object(object, path, tables->switch_distance);
     object_set_url(object, identity_url);
     display_message("Done.");
     return object;

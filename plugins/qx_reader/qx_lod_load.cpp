@@ -67,9 +67,6 @@ HostObject *qx_load_lod_file(int level_number)
         display_message("import failed");
         return nullptr;
     }
-    const char *slash = strrchr(file_name, '/');
-    const char *object_name = slash != nullptr ? slash + 1 : file_name;
-
     LodReadTables *tables = &qx_lod_tables;
     const LodResult result = lod_read_file(file_name, tables);
     if (result == LOD_CANNOT_OPEN) {
@@ -92,9 +89,6 @@ HostObject *qx_load_lod_file(int level_number)
         display_message("import failed");
         return nullptr;
     }
-    char key[LOD_KEY_TEXT_SIZE];
-    lod_switch_key_text(key, tables->switch_distance);
-    object_set_userdata(object, key);
-    object_set_name(object, object_name);
+    lod_name_object(object, file_name, tables->switch_distance);
     return object;
 }
