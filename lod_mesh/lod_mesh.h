@@ -1,32 +1,76 @@
-/* Records and conventions of the LOD mesh file, shared by its writer and its
- * readers: the vertex and surface records, the surface flags, the packed
- * colour word, the level-switch key and the surface material name. */
+/* The LOD mesh file format: its records, flags, limits and result codes,
+ * shared by its writer and its two readers (the LOD importer and the QX
+ * importer's mesh loading), and the conventions by which host objects carry
+ * LOD data: the packed colour word, the level-switch key and the surface
+ * material name. */
 #ifndef LOD_MESH_LOD_MESH_H
 #define LOD_MESH_LOD_MESH_H
 
 #include "host.h"
 #include "number_text.h"
 
-enum { LOD_MAX_CORNERS = 20 };
-
+/* Every table is static and fixed: these sizes are limits of the design. */
 enum {
-    LOD_FLAG_AXIS_Y = 0x08,
-    LOD_FLAG_AXIS_Z = 0x10,
-    LOD_FLAG_TWO_SIDED = 0x80,
-    /* What a material name keeps of the flags: no axis bits, nothing above 0xFF. */
-    LOD_FLAG_NAME_MASK = 0xE7
-};
+    /* The writer's tables, one object at a time. */
+    LOD_MAX_SOURCE_VERTICES = 24000, /* host vertices of one object */
+    LOD_MAX_SURFACES = 4000,         /* surfaces of type 0 of one object */
+    LOD_MAX_CORNERS = 20,            /* corners of one surface record */
+    LOD_MAX_OUTPUT_VERTICES = 12500, /* corners of one object, all surfaces together */
 
-enum {
-    LOD_DEFAULT_AUX_VALUE = 10,
+    /* The readers' tables, one file at a time. The two importers were sized
+     * apart and stay so: a file of 12001 to 15500 vertices opens alone but
+     * not as a level of a QX model. */
+    LOD_IMPORT_MAX_VERTICES = 15500,  /* vertices of a file the LOD importer opens */
+    LOD_IMPORT_MAX_SURFACES = 4000,   /* surfaces of a file the LOD importer opens */
+    LOD_QX_LOAD_MAX_VERTICES = 12000, /* vertices of a level mesh of a QX model */
+    LOD_QX_LOAD_MAX_SURFACES = 4000,  /* surfaces of a level mesh of a QX model */
+    /* The surfaces of one object being built, made before the object: as
+     * many as either reader's table holds. */
+    LOD_BUILD_MAX_SURFACES = LOD_IMPORT_MAX_SURFACES,
+
+    /* The first line's word, read with a width one less ("%255s"), so that a
+     * longer word stays inside the buffer and then fails the test. */
+    LOD_HEADER_WORD_SIZE = 256,
     /* "lodGate_2=" and a "%#.10g" text with its terminator. */
     LOD_KEY_TEXT_SIZE = 10 + NUMBER_TEXT_G10_SIZE,
     /* "%d,%d,%.2x" of two ints and a byte, with room to spare. */
     LOD_MATERIAL_NAME_SIZE = 256
 };
+static_assert(LOD_QX_LOAD_MAX_SURFACES <= LOD_BUILD_MAX_SURFACES,
+              "every surface read can be built");
+
+enum {
+    LOD_FLAG_AXIS_Y = 0x08,
+    LOD_FLAG_AXIS_Z = 0x10,
+    LOD_FLAG_TWO_SIDED = 0x80,
+    /* What the writer keeps of a one-sided surface's flags: the two-sided
+     * bit taken from its material name is cleared. */
+    LOD_FLAG_NOT_TWO_SIDED_MASK = 0x7F,
+    /* What a material name keeps of the flags: no axis bits, nothing above 0xFF. */
+    LOD_FLAG_NAME_MASK = 0xE7
+};
+
+/* The aux_value of a surface whose material name gives none. */
+enum { LOD_DEFAULT_AUX_VALUE = 10 };
 
 /* The level-switch distance of an object without a key. */
 #define LOD_DEFAULT_SWITCH_DISTANCE 10000.0f
+
+/* Why reading, building or writing an LOD mesh stopped. */
+typedef enum LodResult {
+    LOD_OK = 0,
+    LOD_CANNOT_OPEN,            /* the file does not open */
+    LOD_NOT_LOD_FILE,           /* the first line is not "1 LODShape" */
+    LOD_BAD_DISTANCE,           /* the third line is not a number */
+    LOD_BAD_ITEM,               /* a count, vertex or surface item does not convert */
+    LOD_NEGATIVE_COUNT,         /* a vertex or surface count below 0 */
+    LOD_COUNT_BEYOND_TABLE,     /* more vertices or surfaces than the table holds */
+    LOD_CORNERS_PAST_VERTICES,  /* a surface's corners reach past the vertices read */
+    LOD_SURFACE_REFUSED,        /* the host gave no surface or did not set its material */
+    LOD_NO_OBJECT,              /* the host gave no object */
+    LOD_OBJECT_REFUSED,         /* the writer's tables cannot hold the object */
+    LOD_WRITE_ERROR             /* the stream reported an error on writing or closing */
+} LodResult;
 
 /* One vertex line: position, vertex normal (0 in written files), u, v. */
 typedef struct LodVertex {
@@ -47,6 +91,18 @@ typedef struct LodSurface {
     float u[LOD_MAX_CORNERS];
     float v[LOD_MAX_CORNERS];
 } LodSurface;
+
+/* One surface line, readers' form: the corners are the vertices from
+ * first_vertex on, so only the first corner number is kept. */
+typedef struct LodReadSurface {
+    unsigned int colour_word;
+    unsigned int texture_index;
+    int vertex_count;
+    int aux_value;
+    unsigned int flags;
+    float normal_x, normal_y, normal_z;
+    int first_vertex;
+} LodReadSurface;
 
 /* A float truncated toward zero, as the x86 conversion gives it: a value
  * outside the int range, or not a number, gives INT_MIN. */
@@ -73,5 +129,8 @@ void lod_parse_material_name(const char *name, int *aux_value, unsigned int *fla
  * its very start); LOD_DEFAULT_SWITCH_DISTANCE when the data is null, does
  * not begin with the key, or holds no number after it. */
 float lod_switch_distance_of(const char *data);
+
+/* The level-switch key text "lodGate_2=%#.10g" of a distance. */
+void lod_switch_key_text(char *out, float distance);
 
 #endif

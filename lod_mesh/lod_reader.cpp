@@ -1,81 +1,112 @@
 #include "lod_reader.h"
 
+#include <stdio.h>
 #include <string.h>
 
-int lod_read_header(FILE *stream, float *switch_distance)
+static_assert(LOD_HEADER_WORD_SIZE == 256, "the header scan width is LOD_HEADER_WORD_SIZE - 1");
+
+static LodResult lod_read_header(FILE *stream, float *switch_distance)
 {
     char word[LOD_HEADER_WORD_SIZE];
-    /* The width keeps a long word inside the buffer; it then fails the test. */
     if (fscanf(stream, "1 %255s\n", word) != 1 || strcmp(word, "LODShape") != 0)
-        return 0;
+        return LOD_NOT_LOD_FILE;
     (void)fscanf(stream, "1\n"); /* the second line is not tested */
-    if (fscanf(stream, "%f\n", switch_distance) != 1) {
-        /* Nothing after a broken distance can be trusted: leaving the stream
-         * at its end makes the table reading fail. */
-        *switch_distance = LOD_DEFAULT_SWITCH_DISTANCE;
-        fseek(stream, 0, SEEK_END);
-        (void)fgetc(stream);
-    }
-    return 1;
+    if (fscanf(stream, "%f\n", switch_distance) != 1)
+        return LOD_BAD_DISTANCE;
+    return LOD_OK;
 }
 
-static int read_count(FILE *stream, int capacity, int *count)
+static LodResult lod_read_count(FILE *stream, int capacity, int *count)
 {
-    return fscanf(stream, "%d\n", count) == 1 && *count >= 0 && *count <= capacity;
+    if (fscanf(stream, "%d\n", count) != 1)
+        return LOD_BAD_ITEM;
+    if (*count < 0)
+        return LOD_NEGATIVE_COUNT;
+    if (*count > capacity)
+        return LOD_COUNT_BEYOND_TABLE;
+    return LOD_OK;
 }
 
-static int read_vertex(FILE *stream, LodVertex *vertex)
+static LodResult lod_read_vertex(FILE *stream, LodVertex *vertex)
 {
-    return fscanf(stream, "%f %f %f %f %f %f %f %f\n", &vertex->x, &vertex->y, &vertex->z,
-                  &vertex->nx, &vertex->ny, &vertex->nz, &vertex->u, &vertex->v) == 8;
+    if (fscanf(stream, "%f %f %f %f %f %f %f %f\n", &vertex->x, &vertex->y, &vertex->z,
+               &vertex->nx, &vertex->ny, &vertex->nz, &vertex->u, &vertex->v) != 8)
+        return LOD_BAD_ITEM;
+    return LOD_OK;
 }
 
 /* Reads one surface line. Its corners are the vertices first_vertex on, so
  * they must lie within the vertex_count vertices read; the further corner
  * numbers of the line are read and dropped. */
-static int read_surface(FILE *stream, int vertex_count, LodReadSurface *surface)
+static LodResult lod_read_surface(FILE *stream, int vertex_count, LodReadSurface *surface)
 {
     int texture_index = 0;
     if (fscanf(stream, "%x %d %d %d %x %f %f %f %d", &surface->colour_word, &texture_index,
                &surface->vertex_count, &surface->aux_value, &surface->flags, &surface->normal_x,
                &surface->normal_y, &surface->normal_z, &surface->first_vertex) != 9)
-        return 0;
+        return LOD_BAD_ITEM;
     surface->texture_index = (unsigned int)texture_index;
     if (surface->vertex_count > 0 &&
         (surface->first_vertex < 0 || surface->vertex_count > vertex_count ||
          surface->first_vertex > vertex_count - surface->vertex_count))
-        return 0;
+        return LOD_CORNERS_PAST_VERTICES;
     for (int corner = 1; corner < surface->vertex_count; corner++) {
         int dropped = 0;
         if (fscanf(stream, "%d", &dropped) != 1)
-            return 0;
+            return LOD_BAD_ITEM;
     }
     (void)fscanf(stream, "\n");
-    return 1;
+    return LOD_OK;
 }
 
-int lod_read_tables(FILE *stream, LodVertex *vertices, int vertex_capacity, int *vertex_count,
-                    LodReadSurface *surfaces, int surface_capacity, int *surface_count)
+/* The vertex and surface tables after line 3; the counts are set only when
+ * both tables are read whole. */
+static LodResult lod_read_tables(FILE *stream, LodReadTables *tables)
 {
-    *vertex_count = 0;
-    *surface_count = 0;
     int vertices_in_file = 0;
-    if (!read_count(stream, vertex_capacity, &vertices_in_file))
-        return 0;
-    for (int i = 0; i < vertices_in_file; i++) {
-        if (!read_vertex(stream, &vertices[i]))
-            return 0;
-    }
+    LodResult result = lod_read_count(stream, tables->vertex_capacity, &vertices_in_file);
+    for (int i = 0; result == LOD_OK && i < vertices_in_file; i++)
+        result = lod_read_vertex(stream, &tables->vertices[i]);
     int surfaces_in_file = 0;
-    if (!read_count(stream, surface_capacity, &surfaces_in_file))
-        return 0;
-    for (int i = 0; i < surfaces_in_file; i++) {
-        if (!read_surface(stream, vertices_in_file, &surfaces[i]))
-            return 0;
+    if (result == LOD_OK)
+        result = lod_read_count(stream, tables->surface_capacity, &surfaces_in_file);
+    for (int i = 0; result == LOD_OK && i < surfaces_in_file; i++)
+        result = lod_read_surface(stream, vertices_in_file, &tables->surfaces[i]);
+    if (result == LOD_OK) {
+        tables->vertex_count = vertices_in_file;
+        tables->surface_count = surfaces_in_file;
     }
-    *vertex_count = vertices_in_file;
-    *surface_count = surfaces_in_file;
-    return 1;
+    return result;
+}
+
+LodResult lod_read_file(const char *path, LodReadTables *tables)
+{
+    tables->vertex_count = 0;
+    tables->surface_count = 0;
+    tables->switch_distance = LOD_DEFAULT_SWITCH_DISTANCE;
+    FILE *stream = fopen(path, "r");
+    if (stream == nullptr)
+        return LOD_CANNOT_OPEN;
+    LodResult result = lod_read_header(stream, &tables->switch_distance);
+    if (result == LOD_OK)
+        result = lod_read_tables(stream, tables);
+    fclose(stream);
+    return result;
+}
+
+void lod_show_not_lod_file(const char *path)
+{
+    windows_message_dialog("file %s is not a LOD file - 'LODShape' header not found", path);
+}
+
+void lod_name_object(HostObject *object, const char *path, float switch_distance)
+{
+    char key[LOD_KEY_TEXT_SIZE];
+    lod_switch_key_text(key, switch_distance);
+    object_set_userdata(object, key);
+    /* Only '/' separates; the host copies the name, so no copy is kept here. */
+    const char *last_slash = strrchr(path, '/');
+    object_set_name(object, last_slash != nullptr ? last_slash + 1 : path);
 }
 
 /* The surfaces of the object being built, coloured before the object is
@@ -85,14 +116,14 @@ static HostSurface *lod_new_surfaces[LOD_BUILD_MAX_SURFACES];
 /* A new surface with its own palette material; null when the host gives no
  * surface or does not take the material's palette index (a full palette, the
  * surface's index field being 16 bits wide). */
-static HostSurface *new_coloured_surface(const LodReadSurface *record)
+static HostSurface *lod_new_coloured_surface(const LodReadSurface *record)
 {
     HostSurface *surface = new_surface();
-    if (surface == NULL)
-        return NULL;
+    if (surface == nullptr)
+        return nullptr;
     int palette_index = 0;
     HostMaterial *material = new_material_rgb(lod_unpack_rgb(record->colour_word));
-    if (material != NULL) {
+    if (material != nullptr) {
         for (int i = 4; i < HOST_MATERIAL_COLOUR_WORDS; i++)
             material->colour[i] = 0;
         material->texture_index = (float)record->texture_index;
@@ -102,17 +133,17 @@ static HostSurface *new_coloured_surface(const LodReadSurface *record)
         char name[LOD_MATERIAL_NAME_SIZE];
         int length = snprintf(name, sizeof name, "%d,%d,%.2x", palette_index, record->aux_value,
                               record->flags & LOD_FLAG_NAME_MASK);
-        if (in_palette != NULL && length > 0 && length < (int)sizeof name)
+        if (in_palette != nullptr && length > 0 && length < (int)sizeof name)
             host_material_set_name(in_palette, name);
     }
     surface_set_col(surface, palette_index);
     if (palette_index < 0 || surface->palette_index != palette_index)
-        return NULL;
+        return nullptr;
     return surface;
 }
 
-static void add_surface(HostObject *object, HostSurface *surface, const LodVertex *vertices,
-                        const LodReadSurface *record)
+static void lod_add_corners(HostObject *object, HostSurface *surface, const LodVertex *vertices,
+                            const LodReadSurface *record)
 {
     for (int j = 0; j < record->vertex_count; j++) {
         int number = record->first_vertex + j;
@@ -126,35 +157,25 @@ static void add_surface(HostObject *object, HostSurface *surface, const LodVerte
     object_add_surface(object, surface);
 }
 
-HostObject *lod_build_object(const LodVertex *vertices, int vertex_count,
-                             const LodReadSurface *surfaces, int surface_count,
-                             int *material_refused)
+LodResult lod_build_object(const LodReadTables *tables, HostObject **object)
 {
-    *material_refused = 0;
-    if (surface_count > LOD_BUILD_MAX_SURFACES)
-        return NULL;
-    for (int i = 0; i < surface_count; i++) {
-        lod_new_surfaces[i] = new_coloured_surface(&surfaces[i]);
-        if (lod_new_surfaces[i] == NULL) {
-            *material_refused = 1;
-            return NULL;
-        }
+    *object = nullptr;
+    if (tables->surface_count > LOD_BUILD_MAX_SURFACES)
+        return LOD_COUNT_BEYOND_TABLE;
+    for (int i = 0; i < tables->surface_count; i++) {
+        lod_new_surfaces[i] = lod_new_coloured_surface(&tables->surfaces[i]);
+        if (lod_new_surfaces[i] == nullptr)
+            return LOD_SURFACE_REFUSED;
     }
-    HostObject *object = new_object(0);
-    if (object == NULL)
-        return NULL;
-    for (int i = 0; i < vertex_count; i++) {
-        HostPoint point = {vertices[i].x, vertices[i].y, vertices[i].z};
-        object_add_new_vertex(object, &point);
+    HostObject *built = new_object(0);
+    if (built == nullptr)
+        return LOD_NO_OBJECT;
+    for (int i = 0; i < tables->vertex_count; i++) {
+        HostPoint point = {tables->vertices[i].x, tables->vertices[i].y, tables->vertices[i].z};
+        object_add_new_vertex(built, &point);
     }
-    for (int i = 0; i < surface_count; i++)
-        add_surface(object, lod_new_surfaces[i], vertices, &surfaces[i]);
-    return object;
-}
-
-void lod_switch_key_text(char *out, float distance)
-{
-    static const char key[] = "lodGate_2=";
-    memcpy(out, key, sizeof key - 1);
-    number_text_g10(out + sizeof key - 1, (double)distance);
+    for (int i = 0; i < tables->surface_count; i++)
+        lod_add_corners(built, lod_new_surfaces[i], tables->vertices, &tables->surfaces[i]);
+    *object = built;
+    return LOD_OK;
 }

@@ -1,55 +1,50 @@
 /* The reading core of the LOD mesh file, shared by the LOD importer and the
- * QX importer's mesh loading. The caller opens the stream, reads the header
- * with lod_read_header, the tables with lod_read_tables into tables of its
- * own, builds the object with lod_build_object, calls object_calc_normals
- * (after any texture) and closes the stream. */
+ * QX importer's mesh loading. Each importer keeps its own static tables and
+ * turns the results into its own messages: lod_read_file reads a whole file
+ * into the tables, lod_build_object makes the host object of them; the
+ * importer then sets any texture and calls object_calc_normals. */
 #ifndef LOD_MESH_LOD_READER_H
 #define LOD_MESH_LOD_READER_H
 
-#include <stdio.h>
-
 #include "lod_mesh.h"
 
-enum {
-    LOD_HEADER_WORD_SIZE = 256,
-    LOD_BUILD_MAX_SURFACES = 4000 /* surfaces of one object built */
-};
-
-/* One surface line, readers' form. */
-typedef struct LodReadSurface {
-    unsigned int colour_word;
-    unsigned int texture_index;
+/* One file as read: the caller's tables and their capacities, and what
+ * lod_read_file found in the file. */
+typedef struct LodReadTables {
+    LodVertex *vertices;
+    int vertex_capacity;
+    LodReadSurface *surfaces;
+    int surface_capacity;
+    float switch_distance; /* the third line */
     int vertex_count;
-    int aux_value;
-    unsigned int flags;
-    float normal_x, normal_y, normal_z;
-    int first_vertex;
-} LodReadSurface;
+    int surface_count;
+} LodReadTables;
 
-/* Lines 1-3: "1 %s\n" whose word must be "LODShape", "1\n", "%f\n".
- * Returns 1 and the distance, or 0 when the header is not an LOD header.
- * When the distance does not convert, the stream is left at its end so that
- * lod_read_tables then fails. */
-int lod_read_header(FILE *stream, float *switch_distance);
+/* Opens path as text, reads the header ("1 LODShape", a line that is not
+ * tested, the switch distance) and the vertex and surface tables into
+ * tables, and closes the file on every path. On any result but LOD_OK the
+ * counts are 0. Results: LOD_OK, LOD_CANNOT_OPEN, LOD_NOT_LOD_FILE,
+ * LOD_BAD_DISTANCE, LOD_BAD_ITEM, LOD_NEGATIVE_COUNT, LOD_COUNT_BEYOND_TABLE,
+ * LOD_CORNERS_PAST_VERTICES. */
+LodResult lod_read_file(const char *path, LodReadTables *tables);
 
-/* Reads the vertex and surface tables after line 3 into the caller's
- * tables. Returns 1, or 0 when an item does not convert, a count is negative
- * or beyond a capacity, or a surface's corners reach past the vertices read. */
-int lod_read_tables(FILE *stream, LodVertex *vertices, int vertex_capacity, int *vertex_count,
-                    LodReadSurface *surfaces, int surface_capacity, int *surface_count);
+/* The dialog both importers show for a file whose first line is not the
+ * LOD header. */
+void lod_show_not_lod_file(const char *path);
 
-/* Builds the host object: one surface per record with one new palette
- * material named "%d,%d,%.2x", then new_object(0), its vertices and the
- * surfaces' corners. Does not call object_calc_normals. Returns null when
- * the host gives no object or surface, or more than LOD_BUILD_MAX_SURFACES
- * are asked for; and with *material_refused set, making no object, when the
- * host does not set a surface to its material's palette index (the palette
- * entries added so far stay). */
-HostObject *lod_build_object(const LodVertex *vertices, int vertex_count,
-                             const LodReadSurface *surfaces, int surface_count,
-                             int *material_refused);
+/* Builds the host object of the tables read: one surface per record with
+ * one new palette material named "%d,%d,%.2x", then new_object(0), its
+ * vertices and the surfaces' corners. Does not call object_calc_normals.
+ * On LOD_OK *object is the new object; otherwise it is null and no object
+ * was made: LOD_COUNT_BEYOND_TABLE for more than LOD_BUILD_MAX_SURFACES
+ * surfaces, LOD_SURFACE_REFUSED when the host gives no surface or does not
+ * set one to its material's palette index (the palette entries added so far
+ * stay), LOD_NO_OBJECT when the host gives no object. */
+LodResult lod_build_object(const LodReadTables *tables, HostObject **object);
 
-/* The level-switch key text "lodGate_2=%#.10g" of a distance. */
-void lod_switch_key_text(char *out, float distance);
+/* Gives a newly read object the level-switch key of the distance read as
+ * its data string, and the file's name (path after its last '/') as its
+ * name. */
+void lod_name_object(HostObject *object, const char *path, float switch_distance);
 
 #endif

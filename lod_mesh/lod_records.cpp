@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 int lod_truncate_to_int(float value)
 {
@@ -43,7 +44,7 @@ unsigned int lod_axis_flag(float normal_x, float normal_y, float normal_z)
 
 void lod_parse_material_name(const char *name, int *aux_value, unsigned int *flags)
 {
-    if (name == NULL)
+    if (name == nullptr)
         return;
     int ignored = 0;
     int aux = 0;
@@ -58,7 +59,14 @@ void lod_parse_material_name(const char *name, int *aux_value, unsigned int *fla
 float lod_switch_distance_of(const char *data)
 {
     float distance = 0.0f;
-    if (data != NULL && sscanf(data, "lodGate_2=%f", &distance) == 1)
+    if (data != nullptr && sscanf(data, "lodGate_2=%f", &distance) == 1)
         return distance;
     return LOD_DEFAULT_SWITCH_DISTANCE;
+}
+
+void lod_switch_key_text(char *out, float distance)
+{
+    static const char key[] = "lodGate_2=";
+    memcpy(out, key, sizeof key - 1);
+    number_text_g10(out + sizeof key - 1, (double)distance);
 }

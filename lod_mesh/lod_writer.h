@@ -1,45 +1,26 @@
 /* The LOD mesh writer: one host object as an LOD mesh file.
  *
- * It is not part of the lod_mesh library. Each deliverable compiles it in
- * itself, with its own per-vertex standard-output message, and links lod_mesh:
- *
- *   target_sources(<target> PRIVATE ${PROJECT_SOURCE_DIR}/lod_mesh/lod_writer.cpp)
- *   target_compile_definitions(<target> PRIVATE
- *     LOD_VERTEX_MESSAGE="normals are now stored in the SVertex structure\\n")
- *   target_link_libraries(<target> PRIVATE lod_mesh)
- *
- * (CMake needs the backslash doubled so that the compiler sees "\n".)
- *
- * The working tables are static in each deliverable: one object at a time.
- * The caller opens the stream with "wb": the writer ends every line in CR LF
- * itself. */
+ * Its working tables are static: one object at a time. Each deliverable
+ * passes its own per-vertex standard-output message. The file is opened
+ * with "wb": the writer ends every line in CR LF itself. */
 #ifndef LOD_MESH_LOD_WRITER_H
 #define LOD_MESH_LOD_WRITER_H
 
-#include <stdio.h>
-
 #include "lod_mesh.h"
 
-enum {
-    LOD_MAX_SOURCE_VERTICES = 24000, /* host vertices of one object */
-    LOD_MAX_SURFACES = 4000,         /* surfaces of type 0 of one object */
-    LOD_MAX_OUTPUT_VERTICES = 12500  /* corners of one object, all surfaces together */
-};
-
-/* 1 when the writer can write the object. Otherwise shows a dialog that
- * names the object and the limit it breaks (or the corner that is not one of
- * its vertices) and returns 0. Prints nothing; lets a caller test the object
- * before it opens (and so empties) the file. lod_output_object called next
- * for the same object, with the scene unchanged in between, relies on this
- * check and does not repeat it. */
+/* 1 when the writer's tables can hold the object. Otherwise shows a dialog
+ * that names the object and the limit it breaks (or the corner that is not
+ * one of its vertices) and returns 0. Prints nothing; lets a caller test the
+ * object before it changes anything. */
 int lod_check_object(HostObject *object);
 
-/* Writes the whole file for one object: prints "outputing <name>" and a
- * message per vertex on standard output, then the file to the stream. An
- * object without vertices writes nothing. Returns 1 when written, 0 when the
- * object was refused (checked here unless lod_check_object has just passed
- * it; the dialog has shown why; nothing is written) or
- * the stream reports a write error (no dialog: the caller knows the path). */
-int lod_output_object(FILE *stream, HostObject *object);
+/* Writes the whole file for one object at path. The object is checked as
+ * lod_check_object does before the file is opened, so a refused object
+ * leaves an earlier file of that name as it was (LOD_OBJECT_REFUSED, the
+ * dialog has shown why). Then prints "outputing <name>" and vertex_message
+ * once per vertex on standard output and writes the file; an object without
+ * vertices gives an empty file. LOD_CANNOT_OPEN and LOD_WRITE_ERROR show a
+ * dialog with the path. */
+LodResult lod_write_file(const char *path, HostObject *object, const char *vertex_message);
 
 #endif

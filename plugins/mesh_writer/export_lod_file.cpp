@@ -1,10 +1,11 @@
 /* mesh_writer: exports the one selected object as an LOD mesh file. */
-#include <stdio.h>
-
 #include "lod_writer.h"
 #include "plugin_frame.h"
 
 static int export_lod_file(const char *path, HostObject *passed_object);
+
+/* Printed once per vertex written. */
+static const char mesh_writer_vertex_message[] = "normals are now stored in the SVertex structure\n";
 
 extern const PluginRow plugin_row =
     plugin_file_exporter("LOD", ".lod", "LOD", export_lod_file, "level of detail plugin",
@@ -23,28 +24,15 @@ static int export_lod_file(const char *path, HostObject *passed_object)
     }
     if (selected < 1) {
         windows_message_dialog("an object must be selected for export");
-        if (selection != NULL)
+        if (selection != nullptr)
             list_free(&selection);
         return 0;
     }
     HostObject *object = (HostObject *)selection->item;
 
-    if (path == NULL || path[0] == '\0' || !lod_check_object(object)) {
-        list_free(&selection);
-        return 0;
-    }
-    FILE *stream = fopen(path, "wb");
-    if (stream == NULL) {
-        windows_message_dialog("can't open file '%s' for writing", path);
-        list_free(&selection);
-        return 0;
-    }
-    int written = lod_output_object(stream, object);
-    int closed = fclose(stream) == 0;
+    int written = 0;
+    if (path != nullptr && path[0] != '\0')
+        written = lod_write_file(path, object, mesh_writer_vertex_message) == LOD_OK;
     list_free(&selection);
-    if (!written || !closed) {
-        windows_message_dialog("error writing file '%s'", path);
-        return 0;
-    }
-    return 1;
+    return written;
 }

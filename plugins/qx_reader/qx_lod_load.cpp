@@ -5,10 +5,11 @@
 #include "lod_reader.h"
 #include "qx_reader.h"
 
-static LodVertex qx_lod_vertices[QX_LOD_MAX_VERTICES];
-static LodReadSurface qx_lod_surfaces[QX_LOD_MAX_SURFACES];
-static int lod_surface_count;
-static float lod_switch_distance;
+/* The mesh loading's tables: one level file at a time. */
+static LodVertex qx_lod_vertices[LOD_QX_LOAD_MAX_VERTICES];
+static LodReadSurface qx_lod_surfaces[LOD_QX_LOAD_MAX_SURFACES];
+static LodReadTables qx_lod_tables = {qx_lod_vertices, LOD_QX_LOAD_MAX_VERTICES, qx_lod_surfaces,
+                                      LOD_QX_LOAD_MAX_SURFACES, LOD_DEFAULT_SWITCH_DISTANCE, 0, 0};
 int qx_material_refused;
 
 /* Splits the texture path at its last '/'; a path without one gives no texture. */
@@ -25,20 +26,15 @@ static void qx_set_texture(HostObject *object, const char *texture_path)
     search_and_set_texture(object, directory, slash + 1);
 }
 
-HostObject *qx_lod_read_shape(FILE *stream)
+/* The object of a file read whole, with its texture; null, the reason
+ * printed, when a texture index is beyond the texture table or the host
+ * does not give the object. */
+static HostObject *qx_lod_build(const LodReadTables *tables)
 {
-    int vertex_count = 0;
-    if (!lod_read_tables(stream, qx_lod_vertices, QX_LOD_MAX_VERTICES, &vertex_count,
-                         qx_lod_surfaces, QX_LOD_MAX_SURFACES, &lod_surface_count)) {
-        printf("error: LOD file refused: an item that does not convert, a negative count, "
-               "more than %d vertices or %d surfaces, or corners past the vertices\r\n",
-               QX_LOD_MAX_VERTICES, QX_LOD_MAX_SURFACES);
-        return nullptr;
-    }
     unsigned int largest_texture_index = 0;
-    for (int i = 0; i < lod_surface_count; ++i) {
-        if (qx_lod_surfaces[i].texture_index > largest_texture_index) {
-            largest_texture_index = qx_lod_surfaces[i].texture_index;
+    for (int i = 0; i < tables->surface_count; ++i) {
+        if (tables->surfaces[i].texture_index > largest_texture_index) {
+            largest_texture_index = tables->surfaces[i].texture_index;
         }
     }
     if (largest_texture_index >= QX_MAX_TEXTURES) {
@@ -46,10 +42,8 @@ HostObject *qx_lod_read_shape(FILE *stream)
                QX_MAX_TEXTURES - 1);
         return nullptr;
     }
-    int material_refused = 0;
-    HostObject *object = lod_build_object(qx_lod_vertices, vertex_count, qx_lod_surfaces,
-                                          lod_surface_count, &material_refused);
-    if (material_refused) {
+    HostObject *object = nullptr;
+    if (lod_build_object(tables, &object) == LOD_SURFACE_REFUSED) {
         printf("error: the host did not give a surface its palette material\r\n");
         qx_material_refused = 1;
     }
@@ -73,32 +67,28 @@ HostObject *qx_load_lod_file(int level_number)
         display_message("import failed");
         return nullptr;
     }
-    const char *slash = strrchr(file_name, '/');
-    const char *object_name = slash != nullptr ? slash + 1 : file_name;
-
-    FILE *stream = fopen(file_name, "r");
-    if (stream == nullptr) {
+    LodReadTables *tables = &qx_lod_tables;
+    const LodResult result = lod_read_file(file_name, tables);
+    if (result == LOD_CANNOT_OPEN) {
         printf("error: can't open LOD file: %s\r\n", file_name);
         return nullptr;
     }
     display_message("Loading LOD file...");
-    if (!lod_read_header(stream, &lod_switch_distance)) {
-        windows_message_dialog("file %s is not a LOD file - 'LODShape' header not found",
-                               file_name);
-        fclose(stream);
+    if (result == LOD_NOT_LOD_FILE) {
+        lod_show_not_lod_file(file_name);
         return nullptr;
     }
-    HostObject *object = qx_lod_read_shape(stream);
+    if (result != LOD_OK) {
+        printf("error: LOD file refused: an item that does not convert, a negative count, "
+               "more than %d vertices or %d surfaces, or corners past the vertices\r\n",
+               LOD_QX_LOAD_MAX_VERTICES, LOD_QX_LOAD_MAX_SURFACES);
+    }
+    HostObject *object = result == LOD_OK ? qx_lod_build(tables) : nullptr;
     if (object == nullptr) {
         windows_message_dialog("QX import failed");
         display_message("import failed");
-        fclose(stream);
         return nullptr;
     }
-    char key[LOD_KEY_TEXT_SIZE];
-    lod_switch_key_text(key, lod_switch_distance);
-    object_set_userdata(object, key);
-    object_set_name(object, object_name);
-    fclose(stream);
+    lod_name_object(object, file_name, tables->switch_distance);
     return object;
 }

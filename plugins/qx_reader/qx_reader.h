@@ -25,8 +25,6 @@ enum {
     QX_MAX_LODS = 5,
     QX_TAG_COUNT = 16,
     QX_TAG_TEXT_SIZE = 256,
-    QX_LOD_MAX_VERTICES = 12000,
-    QX_LOD_MAX_SURFACES = 4000,
     QX_LOD_FILE_NAME_SIZE = 256
 };
 
@@ -119,7 +117,6 @@ int qx_map_comment_dof_lines(const float *matrix, const char *text, char *out, s
  * palette is full, so the import fails rather than lose materials. */
 extern int qx_material_refused;
 HostObject *qx_load_lod_file(int level_number);
-HostObject *qx_lod_read_shape(FILE *stream);
 
 /* ---- The importer callback (qx_import.cpp) ---- */
 

@@ -452,6 +452,11 @@ static int mesh_can_be_written(HostObject *object)
     return lod_check_object(object);
 }
 
+/* Printed once per vertex of every mesh written; it names a routine of the
+ * target system and is kept as that system writes it. */
+static const char qx_lod_vertex_message[] =
+    "lod_output_object - vertex normals are now in the SVertex structure\n";
+
 /* The mesh goes to its file moved into the current frame (centred on its
  * centre, turned back by its rotation); the object is put back afterwards. */
 static int write_mesh_in_frame(FILE *file, HostObject *object)
@@ -483,7 +488,7 @@ static int write_mesh_in_frame(FILE *file, HostObject *object)
     if (qx_frame_turns)
         rotate_object(object, qx_lod_matrix_inverse);
     object_calc_normals_force(object);
-    if (!write_lod_file(qx_lod_path, object))
+    if (lod_write_file(qx_lod_path, object, qx_lod_vertex_message) != LOD_OK)
         qx_export_ok = 0;
 
     /* Back through the moves the host is told of, then onto the exact
@@ -503,23 +508,6 @@ static int write_mesh_object(FILE *file, HostObject *object)
 {
     take_frame_of(object);
     return write_mesh_in_frame(file, object);
-}
-
-int write_lod_file(const char *path, HostObject *object)
-{
-    if (!lod_check_object(object))
-        return 0; /* refused with a dialog; an earlier file of that name is kept */
-    FILE *file = fopen(path, "wb");
-    if (file == NULL) {
-        windows_message_dialog("can't open file '%s' for writing", path);
-        return 0;
-    }
-    int written = lod_output_object(file, object);
-    if (fclose(file) != 0)
-        written = 0;
-    if (!written)
-        windows_message_dialog("error writing file '%s'", path);
-    return written;
 }
 
 int qx_write_object(FILE *file, HostObject *object)

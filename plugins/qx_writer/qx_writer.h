@@ -22,8 +22,6 @@ int export_qx_file(const char *path, HostObject *object);
 /* Writes object and everything below it; its level number for a mesh
  * object, QX_NOT_A_MESH for any other. */
 int qx_write_object(FILE *file, HostObject *object);
-/* Writes one mesh object to the LOD mesh file at path; 1 when written. */
-int write_lod_file(const char *path, HostObject *object);
 int object_has_vertices(HostObject *object);
 int object_has_children(HostObject *object);
 

@@ -225,8 +225,8 @@ std::vector<float> seeded_sample()
 
 uint64_t fnv1a(uint64_t hash, const std::string &text)
 {
-    for (unsigned char c : text) {
-        hash ^= c;
+    for (char c : text) {
+        hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001B3ULL;
     }
     return hash;
