@@ -7,9 +7,6 @@
 
 static LodVertex qx_lod_vertices[QX_LOD_MAX_VERTICES];
 static LodReadSurface qx_lod_surfaces[QX_LOD_MAX_SURFACES];
-static int lod_surface_count;
-static float lod_switch_distance;
-int qx_material_refused;
 
 /* Splits the texture path at its last '/'; a path without one gives no texture. */
 static void qx_set_texture(HostObject *object, const char *texture_path)
@@ -25,9 +22,10 @@ static void qx_set_texture(HostObject *object, const char *texture_path)
     search_and_set_texture(object, directory, slash + 1);
 }
 
-HostObject *qx_lod_read_shape(FILE *stream)
+HostObject *qx_lod_read_shape(QxImport *qx, FILE *stream)
 {
     int vertex_count = 0;
+    int lod_surface_count = 0;
     if (!lod_read_tables(stream, qx_lod_vertices, QX_LOD_MAX_VERTICES, &vertex_count,
                          qx_lod_surfaces, QX_LOD_MAX_SURFACES, &lod_surface_count)) {
         printf("error: LOD file refused: an item that does not convert, a negative count, "
@@ -51,24 +49,24 @@ HostObject *qx_lod_read_shape(FILE *stream)
                                           lod_surface_count, &material_refused);
     if (material_refused) {
         printf("error: the host did not give a surface its palette material\r\n");
-        qx_material_refused = 1;
+        qx->material_refused = 1;
     }
     if (object == nullptr) {
         return nullptr;
     }
     if (largest_texture_index != 0) {
-        qx_set_texture(object, qx_texture_names[largest_texture_index]);
+        qx_set_texture(object, qx->texture_names[largest_texture_index]);
     }
     object_calc_normals(object);
     return object;
 }
 
-HostObject *qx_load_lod_file(int level_number)
+HostObject *qx_load_lod_file(QxImport *qx, int level_number)
 {
-    char file_name[QX_LOD_FILE_NAME_SIZE];
-    int length = snprintf(file_name, sizeof file_name, "%s%.3d.lod", qx_base_path, level_number);
+    char file_name[QX_IMPORT_LOD_NAME_SIZE];
+    int length = snprintf(file_name, sizeof file_name, "%s%.3d.lod", qx->base_path, level_number);
     if (length < 0 || (size_t)length >= sizeof file_name) {
-        printf("error: LOD file name longer than %d characters\r\n", QX_LOD_FILE_NAME_SIZE - 1);
+        printf("error: LOD file name longer than %d characters\r\n", QX_IMPORT_LOD_NAME_SIZE - 1);
         windows_message_dialog("QX import failed");
         display_message("import failed");
         return nullptr;
@@ -81,6 +79,7 @@ HostObject *qx_load_lod_file(int level_number)
         printf("error: can't open LOD file: %s\r\n", file_name);
         return nullptr;
     }
+    float lod_switch_distance = 0.0f;
     display_message("Loading LOD file...");
     if (!lod_read_header(stream, &lod_switch_distance)) {
         windows_message_dialog("file %s is not a LOD file - 'LODShape' header not found",
@@ -88,7 +87,7 @@ HostObject *qx_load_lod_file(int level_number)
         fclose(stream);
         return nullptr;
     }
-    HostObject *object = qx_lod_read_shape(stream);
+    HostObject *object = qx_lod_read_shape(qx, stream);
     if (object == nullptr) {
         windows_message_dialog("QX import failed");
         display_message("import failed");
