@@ -54,6 +54,8 @@ HostObject *qx_lod_read_shape(QxImport *qx, FILE *stream)
     if (object == nullptr) {
         return nullptr;
     }
+    /* A name an earlier import left at that index is used when this file
+     * stores none there, kept as the target system does it. */
     if (largest_texture_index != 0) {
         qx_set_texture(object, qx->texture_names[largest_texture_index]);
     }
