@@ -77,7 +77,8 @@ typedef enum QxResult {
     QX_OK,
     QX_NOT_A_DOF_LINE, /* the line passes unchanged */
     QX_LINE_TOO_LONG,  /* a line, or its rewritten form, does not fit its buffer */
-    QX_TEXT_TOO_LONG   /* the rewritten text does not fit its buffer */
+    QX_TEXT_TOO_LONG,  /* a text, or its rewritten form, does not fit its buffer */
+    QX_NO_END_MARK     /* the file ends before the '#' that ends a text */
 } QxResult;
 
 #endif

@@ -73,6 +73,11 @@ int qx_add_pending_text(QxImport *qx, const char *text, int at_front);
  * buffer holding its first size - 1 bytes, when the line does not fit. */
 int qx_read_line(FILE *stream, char *buffer, size_t size);
 void qx_skip_line(FILE *stream);
+/* Reads a text up to the '#' that ends it (read, not kept) into buffer (size
+ * characters), leaving out every CR and, when drop_lf, every LF. Returns
+ * QX_OK, QX_NO_END_MARK when the file ends first, or QX_TEXT_TOO_LONG when
+ * the text fills the buffer before its '#'. */
+QxResult qx_read_marked_text(FILE *stream, char *buffer, size_t size, int drop_lf);
 int qx_push_group(QxImport *qx);
 int qx_push_parts(QxImport *qx, int parts_number);
 void qx_pop_group(QxImport *qx);

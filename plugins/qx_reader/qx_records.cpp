@@ -46,6 +46,29 @@ void qx_skip_line(FILE *stream)
     }
 }
 
+QxResult qx_read_marked_text(FILE *stream, char *buffer, size_t size, int drop_lf)
+{
+    size_t length = 0;
+    for (;;) {
+        int byte = fgetc(stream);
+        if (byte == EOF) {
+            return QX_NO_END_MARK;
+        }
+        if (byte == '#') {
+            break;
+        }
+        if (byte == '\r' || (drop_lf && byte == '\n')) {
+            continue;
+        }
+        if (length + 1 >= size) {
+            return QX_TEXT_TOO_LONG;
+        }
+        buffer[length++] = (char)byte;
+    }
+    buffer[length] = '\0';
+    return QX_OK;
+}
+
 /* Both texts have QX_MODEL_TEXT_SIZE bytes and the source is always terminated. */
 static void copy_text(char *destination, const char *source)
 {
@@ -206,26 +229,15 @@ int qx_add_pending_text(QxImport *qx, const char *text, int at_front)
 int qx_read_comment(QxImport *qx, FILE *stream)
 {
     char text[QX_MODEL_TEXT_SIZE];
-    size_t length = 0;
-    for (;;) {
-        int byte = fgetc(stream);
-        if (byte == EOF) {
-            printf("error: comment text without '#'\r\n");
-            return 0;
-        }
-        if (byte == '#') {
-            break;
-        }
-        if (byte == '\r') {
-            continue;
-        }
-        if (length + 1 >= sizeof text) {
-            printf("error: comment text longer than %d characters\r\n", QX_MODEL_TEXT_SIZE - 1);
-            return 0;
-        }
-        text[length++] = (char)byte;
+    const QxResult read = qx_read_marked_text(stream, text, sizeof text, 0);
+    if (read == QX_NO_END_MARK) {
+        printf("error: comment text without '#'\r\n");
+        return 0;
     }
-    text[length] = '\0';
+    if (read != QX_OK) {
+        printf("error: comment text longer than %d characters\r\n", QX_MODEL_TEXT_SIZE - 1);
+        return 0;
+    }
     if (fgetc(stream) != '\r') {
         printf("error: <cr> expected");
     }

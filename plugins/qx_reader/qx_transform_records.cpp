@@ -168,27 +168,11 @@ QxResult qx_map_comment_dof_lines(const float *matrix, const char *text, char *o
  * followed by CR LF. Returns 0 (reported) otherwise. */
 static int read_dof_name(FILE *stream, char *name, size_t size)
 {
-    size_t length = 0;
-    for (;;) {
-        int byte = fgetc(stream);
-        if (byte == EOF) {
-            printf("error: <cr> expected");
-            return 0;
-        }
-        if (byte == '#') {
-            break;
-        }
-        if (byte == '\r' || byte == '\n') {
-            continue;
-        }
-        if (length + 1 >= size) {
-            /* A name text that fills its buffer has no '#' in reach. */
-            printf("error: <cr> expected");
-            return 0;
-        }
-        name[length++] = (char)byte;
+    /* A name text that fills its buffer has no '#' in reach. */
+    if (qx_read_marked_text(stream, name, size, 1) != QX_OK) {
+        printf("error: <cr> expected");
+        return 0;
     }
-    name[length] = '\0';
     if (fgetc(stream) != '\r') {
         printf("error: <cr> expected");
         return 0;

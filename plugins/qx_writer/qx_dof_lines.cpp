@@ -77,7 +77,7 @@ static void dof_line_tail(const char *line, char *tail)
 {
     tail[0] = '\0';
     const char *start = strstr(line, " (");
-    if (start != NULL) {
+    if (start != nullptr) {
         start++;
         size_t length = strlen(start);
         if (length > 0 && start[length - 1] == '\n')

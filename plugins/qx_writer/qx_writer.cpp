@@ -13,6 +13,7 @@ static QxExport qx_export;
 typedef struct ObjectContents {
     int vertex_count;
     int child_count;
+    HostList *vertices;
     HostList *children;
 } ObjectContents;
 
@@ -27,11 +28,12 @@ typedef struct GroupState {
 
 static ObjectContents read_contents(HostObject *object)
 {
-    ObjectContents contents = {0, 0, nullptr};
+    ObjectContents contents = {0, 0, nullptr, nullptr};
     int unused_count = 0;
-    HostList *vertices = nullptr, *surfaces = nullptr;
+    HostList *surfaces = nullptr;
     host_object_get_contents(object, &contents.vertex_count, &unused_count,
-                             &contents.child_count, &vertices, &surfaces, &contents.children);
+                             &contents.child_count, &contents.vertices, &surfaces,
+                             &contents.children);
     return contents;
 }
 
@@ -345,11 +347,8 @@ static int rotation_is_finite(const float *m)
  * when they do not fit (the LOD mesh writer refuses such a mesh anyway). */
 static int save_vertices(QxExport *qx, HostObject *object)
 {
-    int vertex_count = 0, unused_count = 0, child_count = 0;
-    HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
-    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
-                             &surfaces, &children);
     int saved = 0;
+    HostList *const vertices = read_contents(object).vertices;
     for (HostList *node = vertices; node != nullptr; node = node->next, saved++) {
         if (saved >= LOD_MAX_SOURCE_VERTICES)
             return -1;
@@ -360,21 +359,15 @@ static int save_vertices(QxExport *qx, HostObject *object)
 
 static void restore_vertices(const QxExport *qx, HostObject *object, int saved)
 {
-    int vertex_count = 0, unused_count = 0, child_count = 0;
-    HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
-    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
-                             &surfaces, &children);
     int i = 0;
+    HostList *const vertices = read_contents(object).vertices;
     for (HostList *node = vertices; node != nullptr && i < saved; node = node->next, i++)
         *(HostVertex *)node->item = qx->saved_vertices[i];
 }
 
 static int vertices_are_finite(HostObject *object)
 {
-    int vertex_count = 0, unused_count = 0, child_count = 0;
-    HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
-    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
-                             &surfaces, &children);
+    HostList *const vertices = read_contents(object).vertices;
     for (HostList *node = vertices; node != nullptr; node = node->next) {
         const HostVertex *vertex = (const HostVertex *)node->item;
         if (!isfinite(vertex->x) || !isfinite(vertex->y) || !isfinite(vertex->z))
