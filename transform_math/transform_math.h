@@ -17,7 +17,9 @@ void matrix_rotate(float *m, float angle, float x, float y, float z);
 void matrix_translate(float *m, float x, float y, float z);
 /* out := m * v for four-float vectors; out overlaps neither v nor m. */
 void matrix_transform(float *out, const float *v, const float *m);
-/* out := affine inverse of m (elements 12-14 read as zero); out may be m. */
+/* out := affine inverse of m (elements 12-14 read as zero); out may be m.
+ * Source first, output second, unlike the routines above: kept as the
+ * target system orders it. */
 void matrix_invert(const float *m, float *out);
 
 #endif

@@ -37,12 +37,12 @@ typedef struct ObjectContents {
     HostList *children; /* the host's list */
 } ObjectContents;
 
-static ObjectContents object_contents(HostObject *object)
+static ObjectContents read_contents(HostObject *object)
 {
     ObjectContents contents;
     int unused_count = 0;
-    HostList *vertices = 0;
-    HostList *surfaces = 0;
+    HostList *vertices = nullptr;
+    HostList *surfaces = nullptr;
     host_object_get_contents(object, &contents.vertex_count, &unused_count,
                              &contents.child_count, &vertices, &surfaces, &contents.children);
     return contents;
@@ -62,7 +62,7 @@ static NameCategory name_category(const char *name)
 {
     size_t i;
     for (i = 0; i < sizeof category_markers / sizeof category_markers[0]; i++) {
-        if (strstr(name, category_markers[i].marker) != 0)
+        if (strstr(name, category_markers[i].marker) != nullptr)
             return category_markers[i].category;
     }
     return CATEGORY_UNDAMAGED;
@@ -94,9 +94,9 @@ static float selected_switch_distance(HostList *children, float distance)
 {
     float best = LODGATE_NO_SELECTION;
     HostList *node;
-    for (node = children; node != 0; node = node->next) {
+    for (node = children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
-        ObjectContents contents = object_contents(child);
+        ObjectContents contents = read_contents(child);
         if (is_mesh(&contents)) {
             float d = mesh_switch_distance(child);
             if (d < best && !(d < distance))
@@ -106,32 +106,34 @@ static float selected_switch_distance(HostList *children, float distance)
     return best;
 }
 
-void set_lod_visibility(HostObject *object, int software, int damaged, int undamaged,
-                        int props, float distance)
+/* Shows object, hides it when its name category is switched off and, when it
+ * is a group, keeps among its mesh children only those whose level-switch
+ * distance is the smallest one not below the viewing distance; child groups
+ * are visited in turn. */
+static void lodgate_update_visibility(HostObject *object, const LodGateSettings *settings)
 {
-    LodGateSettings settings = {software, damaged, undamaged, props, distance};
-    ObjectContents contents = object_contents(object);
+    ObjectContents contents = read_contents(object);
     const char *name;
     float best;
     HostList *node;
 
     object_set_visible(object, 1);
     name = host_object_get_name(object);
-    if (name != 0 && category_switch(name_category(name), &settings) == 0)
+    if (name != nullptr && category_switch(name_category(name), settings) == 0)
         object_set_visible(object, 0);
     if (!is_group(&contents))
         return;
 
-    best = selected_switch_distance(contents.children, distance);
-    for (node = contents.children; node != 0; node = node->next) {
+    best = selected_switch_distance(contents.children, settings->distance);
+    for (node = contents.children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
-        ObjectContents child_contents = object_contents(child);
+        ObjectContents child_contents = read_contents(child);
         if (is_mesh(&child_contents)) {
             /* The selected meshes are left as they are: never shown here. */
             if (mesh_switch_distance(child) != best)
                 object_set_visible(child, 0);
         } else if (is_group(&child_contents)) {
-            set_lod_visibility(child, software, damaged, undamaged, props, distance);
+            lodgate_update_visibility(child, settings);
         }
     }
 }
@@ -141,13 +143,12 @@ void set_lod_visibility(HostObject *object, int software, int damaged, int undam
 static int read_lodgate_settings(LodGateSettings *settings)
 {
     FILE *file = fopen(LODGATE_SETTINGS_PATH, "r");
-    int values_read;
-    if (file == 0)
+    if (file == nullptr)
         return 0;
-    values_read = fscanf(file, "software %d damaged %d undamaged %d props %d distance %f",
-                         &settings->software, &settings->damaged, &settings->undamaged,
-                         &settings->props, &settings->distance);
-    (void)values_read; /* an empty or partial record leaves the defaults */
+    /* An empty or partial record leaves the defaults. */
+    (void)fscanf(file, "software %d damaged %d undamaged %d props %d distance %f",
+                 &settings->software, &settings->damaged, &settings->undamaged, &settings->props,
+                 &settings->distance);
     fclose(file);
     return 1;
 }
@@ -162,8 +163,7 @@ void lodgate_command(void)
         fputs("error can't open lodgate_2.tmp file\n", stdout);
         return;
     }
-    set_lod_visibility(host_get_world(), settings.software, settings.damaged,
-                       settings.undamaged, settings.props, settings.distance);
+    lodgate_update_visibility(host_get_world(), &settings);
 }
 
 extern const PluginRow plugin_row =

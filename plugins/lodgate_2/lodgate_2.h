@@ -19,11 +19,4 @@ typedef struct LodGateSettings {
 /* The command registered as "lodgate_plugin". */
 void lodgate_command(void);
 
-/* Shows object, hides it when its name category is switched off and, when it
- * is a group, keeps among its mesh children only those whose level-switch
- * distance is the smallest one not below distance; child groups are visited
- * in turn. */
-void set_lod_visibility(HostObject *object, int software, int damaged, int undamaged,
-                        int props, float distance);
-
 #endif

@@ -11,7 +11,8 @@ extern const PluginRow plugin_row =
     plugin_file_importer("QX", ".qx", "Veltaro .QX files", import_qx_file,
                          ".QX importer ver 1.0a", "QX Import Plugin - Version 1.0a");
 
-char qx_base_path[QX_BASE_PATH_SIZE];
+/* The one import's state. */
+static QxImport qx_import;
 
 typedef struct QxTagEntry {
     QxRecordKind kind;
@@ -21,22 +22,22 @@ typedef struct QxTagEntry {
 
 /* Match order: the first tag found anywhere in a line decides its kind. */
 static const QxTagEntry qx_tag_table[QX_TAG_COUNT] = {
-    {QX_KIND_FILEHEADER, "[FileHeader]", 0},
-    {QX_KIND_NAMELIST, "[NameList]", 0},
-    {QX_KIND_MATERIALTABLE, "[MaterialTable]", 0},
-    {QX_KIND_GROUP, "[Group:", 1},
-    {QX_KIND_PARTS, "[Parts:", 1},
-    {QX_KIND_LOD, "[LOD:", 1},
-    {QX_KIND_MODEL, "[Model]", 0},
-    {QX_KIND_COMMENT, "[Comment]", 0},
-    {QX_KIND_FILEREFERENCE, "[FileReference]", 0},
-    {QX_KIND_TRANSLATE, "[Translate]", 0},
-    {QX_KIND_ROTATE, "[Rotate]", 0},
-    {QX_KIND_MATRIX, "[Matrix]", 0},
-    {QX_KIND_DOF, "[DOF]", 0},
-    {QX_KIND_TEXTUREFILE, "[TextureFile]", 0},
-    {QX_KIND_ENDGROUP, "[ENDGroup:", 1},
-    {QX_KIND_ENDPARTS, "[ENDParts:", 1},
+    {QX_KIND_FILEHEADER, QX_TAG_FILEHEADER, 0},
+    {QX_KIND_NAMELIST, QX_TAG_NAMELIST, 0},
+    {QX_KIND_MATERIALTABLE, QX_TAG_MATERIALTABLE, 0},
+    {QX_KIND_GROUP, QX_TAG_GROUP, 1},
+    {QX_KIND_PARTS, QX_TAG_PARTS, 1},
+    {QX_KIND_LOD, QX_TAG_LOD, 1},
+    {QX_KIND_MODEL, QX_TAG_MODEL, 0},
+    {QX_KIND_COMMENT, QX_TAG_COMMENT, 0},
+    {QX_KIND_FILEREFERENCE, QX_TAG_FILEREFERENCE, 0},
+    {QX_KIND_TRANSLATE, QX_TAG_TRANSLATE, 0},
+    {QX_KIND_ROTATE, QX_TAG_ROTATE, 0},
+    {QX_KIND_MATRIX, QX_TAG_MATRIX, 0},
+    {QX_KIND_DOF, QX_TAG_DOF, 0},
+    {QX_KIND_TEXTUREFILE, QX_TAG_TEXTUREFILE, 0},
+    {QX_KIND_ENDGROUP, QX_TAG_ENDGROUP, 1},
+    {QX_KIND_ENDPARTS, QX_TAG_ENDPARTS, 1},
 };
 
 /* A "[Parts:" line whose number cannot be read (the tag does not begin the
@@ -47,36 +48,22 @@ enum { QX_UNREAD_RECORD_NUMBER = -1 };
 
 enum { QX_OWNER_ROOT = -1, QX_OWNER_NONE = -2 };
 
-static int qx_model_owner[QX_MAX_MODELS];
-
-/* The first model in file order of each parts number, hashed by that number
- * with linear probing, so that finding every model's owner takes linear time.
- * Twice as many slots as models keeps the probes short. A slot holds the
- * model's index plus 1; 0 marks it empty. */
-enum { QX_OWNER_INDEX_BITS = 11, QX_OWNER_INDEX_SIZE = 1 << QX_OWNER_INDEX_BITS };
-static_assert(QX_OWNER_INDEX_SIZE >= 2 * QX_MAX_MODELS, "room for every model and free slots");
-static int qx_owner_index[QX_OWNER_INDEX_SIZE];
-
-static void qx_reset_parse_state(void)
+static void qx_reset_parse_state(QxImport *qx)
 {
-    matrix_identity(qx_current_transform);
-    matrix_identity(qx_transform_stack[0]);
-    qx_pending_text[0] = '\0';
-    qx_text_stack[0][0] = '\0';
-    qx_pending_dof_length = 0;
-    qx_dof_length_stack[0] = 0;
-    qx_level_depth = 0;
-    qx_parts_depth = 0;
-    qx_last_model = -1;
-}
-
-static void scan_done(int converted)
-{
-    (void)converted; /* the header is never refused for a read that fails */
+    matrix_identity(qx->current_transform);
+    matrix_identity(qx->transform_stack[0]);
+    qx->pending_text[0] = '\0';
+    qx->text_stack[0][0] = '\0';
+    qx->pending_dof_length = 0;
+    qx->dof_length_stack[0] = 0;
+    qx->level_depth = 0;
+    qx->parts_depth = 0;
+    qx->last_model = -1;
 }
 
 /* Reads the header and hangs its "[FileHeader]" holder under the world.
- * Returns 0 (reported) when the header word is longer than its buffer. */
+ * Returns 0 (reported) when the header word is longer than its buffer; the
+ * header is never refused for a read that fails. */
 static int qx_read_header(FILE *stream)
 {
     /* A header number that does not convert is kept as 0. */
@@ -84,11 +71,11 @@ static int qx_read_header(FILE *stream)
     int minor = 0;
     char word[QX_HEADER_WORD_SIZE];
     word[0] = '\0';
-    scan_done(fscanf(stream, "[FileHeader]\r\n"));
-    scan_done(fscanf(stream, "%d ; major\r\n", &major));
-    scan_done(fscanf(stream, "%d ; minor\r\n", &minor));
+    (void)fscanf(stream, QX_TAG_FILEHEADER "\r\n");
+    (void)fscanf(stream, "%d ; major\r\n", &major);
+    (void)fscanf(stream, "%d ; minor\r\n", &minor);
     static_assert(QX_HEADER_WORD_SIZE == 64, "the width of the word's conversion");
-    scan_done(fscanf(stream, "%63s", word));
+    (void)fscanf(stream, "%63s", word);
     int next = fgetc(stream);
     if (next != EOF) {
         ungetc(next, stream);
@@ -97,14 +84,15 @@ static int qx_read_header(FILE *stream)
             return 0;
         }
     }
-    scan_done(fscanf(stream, "\r\n"));
+    (void)fscanf(stream, "\r\n");
 
     /* The numbers stay decimal, as in the file, so an import followed by an
      * export writes them back unchanged. */
     char text[QX_LINE_SIZE];
-    snprintf(text, sizeof text, "[FileHeader]\n%d ; major\n%d ; minor\n%s\n", major, minor, word);
+    snprintf(text, sizeof text, QX_TAG_FILEHEADER "\n%d ; major\n%d ; minor\n%s\n", major, minor,
+             word);
     HostObject *holder = new_object(0);
-    object_set_name(holder, "[FileHeader]");
+    object_set_name(holder, QX_TAG_FILEHEADER);
     object_set_userdata(holder, text);
     object_add_child(host_get_world(), holder);
     return 1;
@@ -125,7 +113,7 @@ static int qx_record_number(const char *line, const QxTagEntry *tag)
     if (!tag->numbered) {
         return 0;
     }
-    char format[QX_TAG_TEXT_SIZE];
+    char format[QX_TAG_FORMAT_SIZE];
     snprintf(format, sizeof format, "%s%%d]", tag->text);
     int number = QX_UNREAD_RECORD_NUMBER;
     if (sscanf(line, format, &number) != 1) {
@@ -135,11 +123,11 @@ static int qx_record_number(const char *line, const QxTagEntry *tag)
 }
 
 /* Returns 0 when the import fails. */
-static int qx_handle_record(FILE *stream, QxRecordKind kind, int record_number,
-                            HostObject **texture_holder)
+static int qx_handle_record(QxImport *qx, FILE *stream, QxRecordKind kind, int record_number)
 {
     switch (kind) {
     case QX_KIND_FILEHEADER:
+        /* "unxecpected" kept as the target system writes it. */
         printf("error: unxecpected file header\r\n");
         return 0;
     case QX_KIND_NAMELIST:
@@ -149,46 +137,45 @@ static int qx_handle_record(FILE *stream, QxRecordKind kind, int record_number,
         printf("error: unexpected materialtable record\r\n");
         return 1;
     case QX_KIND_GROUP:
-        return qx_push_group();
+        return qx_push_group(qx);
     case QX_KIND_PARTS:
-        return qx_push_parts(record_number);
+        return qx_push_parts(qx, record_number);
     case QX_KIND_LOD:
-        qx_read_lod(stream);
-        return 1;
+        return 1; /* the level numbers that count stand in the [Model] record */
     case QX_KIND_MODEL:
-        return qx_read_model(stream);
+        return qx_read_model(qx, stream);
     case QX_KIND_COMMENT:
-        return qx_read_comment(stream);
+        return qx_read_comment(qx, stream);
     case QX_KIND_FILEREFERENCE:
-        return qx_read_file_reference(stream);
+        return qx_read_file_reference(qx, stream);
     case QX_KIND_TRANSLATE:
-        qx_read_translate(stream);
+        qx_read_translate(qx, stream);
         return 1;
     case QX_KIND_ROTATE:
-        qx_read_rotate(stream);
+        qx_read_rotate(qx, stream);
         return 1;
     case QX_KIND_MATRIX:
-        qx_read_matrix(stream);
+        qx_read_matrix(qx, stream);
         return 1;
     case QX_KIND_DOF:
-        return qx_read_dof(stream);
+        return qx_read_dof(qx, stream);
     case QX_KIND_TEXTUREFILE:
-        return qx_read_texture_file(stream, texture_holder);
+        return qx_read_texture_file(qx, stream);
     case QX_KIND_ENDGROUP:
-        qx_pop_group();
+        qx_pop_group(qx);
         return 1;
     case QX_KIND_ENDPARTS:
-        qx_pop_parts();
+        qx_pop_parts(qx);
         return 1;
     }
     return 0;
 }
 
 /* Reads tag lines until an empty line or the end of the file. */
-static int qx_read_records(FILE *stream)
+static int qx_read_records(QxImport *qx, FILE *stream)
 {
     char line[QX_LINE_SIZE];
-    HostObject *texture_holder = nullptr;
+    qx->texture_holder = nullptr;
     while (!feof(stream)) {
         line[0] = '\0';
         if (!qx_read_line(stream, line, sizeof line)) {
@@ -204,7 +191,7 @@ static int qx_read_records(FILE *stream)
             printf("%s\r\n", line);
             return 0;
         }
-        if (!qx_handle_record(stream, tag->kind, qx_record_number(line, tag), &texture_holder)) {
+        if (!qx_handle_record(qx, stream, tag->kind, qx_record_number(line, tag))) {
             return 0;
         }
     }
@@ -228,9 +215,9 @@ static void qx_url_text(char *out, size_t size, const float *matrix)
 }
 
 /* Returns 0 when the host refused a surface's material. */
-static int qx_build_model_object(int index)
+static int qx_build_model_object(QxImport *qx, int index)
 {
-    QxModel *model = &qx_models[index];
+    QxModel *model = &qx->models[index];
     char text[QX_LINE_SIZE];
     model->object = new_object(1);
     snprintf(text, sizeof text, "[%d]%s", index, model->name);
@@ -250,8 +237,8 @@ static int qx_build_model_object(int index)
         if (model->lod_numbers[slot] == -1) {
             continue;
         }
-        HostObject *mesh = qx_load_lod_file(model->lod_numbers[slot]);
-        if (qx_material_refused) {
+        HostObject *mesh = qx_load_lod_file(qx, model->lod_numbers[slot]);
+        if (qx->material_refused) {
             return 0;
         }
         if (mesh == nullptr) {
@@ -272,76 +259,76 @@ static unsigned qx_owner_slot(int parts_number)
 
 /* The slot of the parts number: the one that holds it, else the empty one
  * where it belongs. */
-static unsigned qx_find_owner_slot(int parts_number)
+static unsigned qx_find_owner_slot(const QxImport *qx, int parts_number)
 {
     unsigned slot = qx_owner_slot(parts_number);
-    while (qx_owner_index[slot] != 0 &&
-           qx_models[qx_owner_index[slot] - 1].parts_number != parts_number) {
+    while (qx->owner_index[slot] != 0 &&
+           qx->models[qx->owner_index[slot] - 1].parts_number != parts_number) {
         slot = (slot + 1) & (QX_OWNER_INDEX_SIZE - 1);
     }
     return slot;
 }
 
-static void qx_index_owners(void)
+static void qx_index_owners(QxImport *qx)
 {
-    memset(qx_owner_index, 0, sizeof qx_owner_index);
-    for (int i = 0; i <= qx_last_model; ++i) {
-        unsigned slot = qx_find_owner_slot(qx_models[i].parts_number);
-        if (qx_owner_index[slot] == 0) {
-            qx_owner_index[slot] = i + 1;
+    memset(qx->owner_index, 0, sizeof qx->owner_index);
+    for (int i = 0; i <= qx->last_model; ++i) {
+        unsigned slot = qx_find_owner_slot(qx, qx->models[i].parts_number);
+        if (qx->owner_index[slot] == 0) {
+            qx->owner_index[slot] = i + 1;
         }
     }
 }
 
-static int qx_find_owner(int index)
+static int qx_find_owner(const QxImport *qx, int index)
 {
-    int parts = qx_models[index].parent_parts;
+    int parts = qx->models[index].parent_parts;
     if (parts == -1) {
         return QX_OWNER_ROOT;
     }
-    int owner = qx_owner_index[qx_find_owner_slot(parts)];
+    int owner = qx->owner_index[qx_find_owner_slot(qx, parts)];
     return owner != 0 ? owner - 1 : QX_OWNER_NONE;
 }
 
 /* Whether the chain of owners from the model leads back to it. */
-static int qx_owns_itself(int index)
+static int qx_owns_itself(const QxImport *qx, int index)
 {
-    int owner = qx_model_owner[index];
-    for (int steps = 0; owner >= 0 && steps <= qx_last_model; ++steps) {
+    int owner = qx->model_owner[index];
+    for (int steps = 0; owner >= 0 && steps <= qx->last_model; ++steps) {
         if (owner == index) {
             return 1;
         }
-        owner = qx_model_owner[owner];
+        owner = qx->model_owner[owner];
     }
     return 0;
 }
 
 /* The models' objects under a new root; null when a mesh could not be
  * built whole (the objects made so far are linked to nothing). */
-static HostObject *qx_build_tree(void)
+static HostObject *qx_build_tree(QxImport *qx)
 {
-    qx_material_refused = 0;
-    for (int i = 0; i <= qx_last_model; ++i) {
-        if (!qx_build_model_object(i)) {
+    qx->material_refused = 0;
+    for (int i = 0; i <= qx->last_model; ++i) {
+        if (!qx_build_model_object(qx, i)) {
             return nullptr;
         }
     }
     HostObject *root = new_object(999);
-    qx_index_owners();
-    for (int i = 0; i <= qx_last_model; ++i) {
-        qx_model_owner[i] = qx_find_owner(i);
+    qx_index_owners(qx);
+    for (int i = 0; i <= qx->last_model; ++i) {
+        qx->model_owner[i] = qx_find_owner(qx, i);
     }
-    for (int i = 0; i <= qx_last_model; ++i) {
-        int owner = qx_model_owner[i];
+    for (int i = 0; i <= qx->last_model; ++i) {
+        int owner = qx->model_owner[i];
         if (owner == QX_OWNER_ROOT) {
-            object_add_child(root, qx_models[i].object);
+            object_add_child(root, qx->models[i].object);
         } else if (owner >= 0) {
-            if (qx_owns_itself(i)) {
+            if (qx_owns_itself(qx, i)) {
                 /* Linking it would put a cycle into the host's object tree. */
                 printf("error: model [%d]%s is a part of itself, left out\r\n", i,
-                       qx_models[i].name);
+                       qx->models[i].name);
             } else {
-                object_add_child(qx_models[owner].object, qx_models[i].object);
+                object_add_child(qx->models[owner].object, qx->models[i].object);
             }
         }
     }
@@ -350,7 +337,8 @@ static HostObject *qx_build_tree(void)
 
 HostObject *import_qx_file(const char *path)
 {
-    qx_reset_parse_state();
+    QxImport *qx = &qx_import;
+    qx_reset_parse_state(qx);
     if (path == nullptr || path[0] == '\0') {
         return nullptr;
     }
@@ -360,19 +348,21 @@ HostObject *import_qx_file(const char *path)
         return nullptr;
     }
     size_t base_length = strcspn(path, ".");
-    if (base_length >= QX_BASE_PATH_SIZE) {
+    /* The cut at the first '.' of the whole path, not of the file name,
+     * kept as the target system makes it. */
+    if (base_length >= QX_IMPORT_BASE_PATH_SIZE) {
         printf("error: path longer than %d characters before its first '.'\r\n",
-               QX_BASE_PATH_SIZE - 1);
+               QX_IMPORT_BASE_PATH_SIZE - 1);
         fclose(stream);
         return nullptr;
     }
-    memcpy(qx_base_path, path, base_length);
-    qx_base_path[base_length] = '\0';
-    qx_parts_stack[0] = -1;
+    memcpy(qx->base_path, path, base_length);
+    qx->base_path[base_length] = '\0';
+    qx->parts_stack[0] = -1;
 
     HostObject *root = nullptr;
-    if (qx_read_header(stream) && qx_read_records(stream)) {
-        root = qx_build_tree();
+    if (qx_read_header(stream) && qx_read_records(qx, stream)) {
+        root = qx_build_tree(qx);
     }
     fclose(stream);
     return root;

@@ -10,7 +10,6 @@ static LodVertex qx_lod_vertices[LOD_QX_LOAD_MAX_VERTICES];
 static LodReadSurface qx_lod_surfaces[LOD_QX_LOAD_MAX_SURFACES];
 static LodReadTables qx_lod_tables = {qx_lod_vertices, LOD_QX_LOAD_MAX_VERTICES, qx_lod_surfaces,
                                       LOD_QX_LOAD_MAX_SURFACES, LOD_DEFAULT_SWITCH_DISTANCE, 0, 0};
-int qx_material_refused;
 
 /* Splits the texture path at its last '/'; a path without one gives no texture. */
 static void qx_set_texture(HostObject *object, const char *texture_path)
@@ -29,7 +28,7 @@ static void qx_set_texture(HostObject *object, const char *texture_path)
 /* The object of a file read whole, with its texture; null, the reason
  * printed, when a texture index is beyond the texture table or the host
  * does not give the object. */
-static HostObject *qx_lod_build(const LodReadTables *tables)
+static HostObject *qx_lod_build(QxImport *qx, const LodReadTables *tables)
 {
     unsigned int largest_texture_index = 0;
     for (int i = 0; i < tables->surface_count; ++i) {
@@ -45,24 +44,26 @@ static HostObject *qx_lod_build(const LodReadTables *tables)
     HostObject *object = nullptr;
     if (lod_build_object(tables, &object) == LOD_SURFACE_REFUSED) {
         printf("error: the host did not give a surface its palette material\r\n");
-        qx_material_refused = 1;
+        qx->material_refused = 1;
     }
     if (object == nullptr) {
         return nullptr;
     }
+    /* A name an earlier import left at that index is used when this file
+     * stores none there, kept as the target system does it. */
     if (largest_texture_index != 0) {
-        qx_set_texture(object, qx_texture_names[largest_texture_index]);
+        qx_set_texture(object, qx->texture_names[largest_texture_index]);
     }
     object_calc_normals(object);
     return object;
 }
 
-HostObject *qx_load_lod_file(int level_number)
+HostObject *qx_load_lod_file(QxImport *qx, int level_number)
 {
-    char file_name[QX_LOD_FILE_NAME_SIZE];
-    int length = snprintf(file_name, sizeof file_name, "%s%.3d.lod", qx_base_path, level_number);
+    char file_name[QX_IMPORT_LOD_NAME_SIZE];
+    int length = snprintf(file_name, sizeof file_name, "%s%.3d.lod", qx->base_path, level_number);
     if (length < 0 || (size_t)length >= sizeof file_name) {
-        printf("error: LOD file name longer than %d characters\r\n", QX_LOD_FILE_NAME_SIZE - 1);
+        printf("error: LOD file name longer than %d characters\r\n", QX_IMPORT_LOD_NAME_SIZE - 1);
         windows_message_dialog("QX import failed");
         display_message("import failed");
         return nullptr;
@@ -83,7 +84,7 @@ HostObject *qx_load_lod_file(int level_number)
                "more than %d vertices or %d surfaces, or corners past the vertices\r\n",
                LOD_QX_LOAD_MAX_VERTICES, LOD_QX_LOAD_MAX_SURFACES);
     }
-    HostObject *object = result == LOD_OK ? qx_lod_build(tables) : nullptr;
+    HostObject *object = result == LOD_OK ? qx_lod_build(qx, tables) : nullptr;
     if (object == nullptr) {
         windows_message_dialog("QX import failed");
         display_message("import failed");

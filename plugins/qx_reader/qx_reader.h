@@ -1,4 +1,4 @@
-/* The QX importer's shared state and routines.
+/* The QX importer's state and routines.
  *
  * The record handlers return 1 when reading may go on and 0 when the record
  * broke a limit of the design or could not be read safely; they have printed
@@ -9,43 +9,8 @@
 #include <cstdio>
 
 #include "host.h"
+#include "qx_format.h"
 #include "transform_math.h"
-
-enum {
-    QX_MAX_MODELS = 1000,
-    QX_LEVEL_STACK_SIZE = 2000,  /* slot 0 is the top level's */
-    QX_PARTS_STACK_SIZE = 3049,  /* the bottom entry included */
-    QX_TEXT_SIZE = 8192,         /* pending text, model data, comment and DOF texts */
-    QX_LINE_SIZE = 8192,         /* one record line */
-    QX_NAME_SIZE = 256,          /* model and file-reference names, texture paths */
-    QX_HEADER_WORD_SIZE = 64,
-    QX_HOLDER_TEXT_SIZE = 32768, /* a holder object's data string */
-    QX_BASE_PATH_SIZE = 260,
-    QX_MAX_TEXTURES = 1000,
-    QX_MAX_LODS = 5,
-    QX_TAG_COUNT = 16,
-    QX_TAG_TEXT_SIZE = 256,
-    QX_LOD_FILE_NAME_SIZE = 256
-};
-
-typedef enum QxRecordKind {
-    QX_KIND_ENDGROUP = 1,
-    QX_KIND_ENDPARTS = 2,
-    QX_KIND_FILEHEADER = 0x1BCD0000,
-    QX_KIND_NAMELIST = 0x1BCD0001,
-    QX_KIND_MATERIALTABLE = 0x1BCD0003,
-    QX_KIND_GROUP = 0x1BCD0004,
-    QX_KIND_PARTS = 0x1BCD0005,
-    QX_KIND_LOD = 0x1BCD0006,
-    QX_KIND_MODEL = 0x1BCD0007,
-    QX_KIND_COMMENT = 0x1BCD0008,
-    QX_KIND_FILEREFERENCE = 0x1BCD000A,
-    QX_KIND_TRANSLATE = 0x1BCD000B,
-    QX_KIND_ROTATE = 0x1BCD000C,
-    QX_KIND_MATRIX = 0x1BCD000D,
-    QX_KIND_DOF = 0x1BCD000E,
-    QX_KIND_TEXTUREFILE = 0x1BCD000F
-} QxRecordKind;
 
 typedef struct QxModel {
     char name[QX_NAME_SIZE];
@@ -53,70 +18,93 @@ typedef struct QxModel {
     int lod_numbers[QX_MAX_LODS]; /* -1 marks an empty slot */
     int parts_number;             /* -1 for none */
     int parent_parts;             /* -1 at the top level */
-    char data[QX_TEXT_SIZE];
+    char data[QX_MODEL_TEXT_SIZE];
     HostObject *object;
 } QxModel;
 
-/* ---- Parse state (qx_records.cpp) ---- */
+/* The first model in file order of each parts number, hashed by that number
+ * with linear probing, so that finding every model's owner takes linear time.
+ * Twice as many slots as models keeps the probes short. */
+enum { QX_OWNER_INDEX_BITS = 11, QX_OWNER_INDEX_SIZE = 1 << QX_OWNER_INDEX_BITS };
+static_assert(QX_OWNER_INDEX_SIZE >= 2 * QX_MAX_MODELS, "room for every model and free slots");
 
-extern QxModel qx_models[QX_MAX_MODELS];
-extern int qx_last_model;
-extern Matrix4 qx_current_transform;
-extern char qx_pending_text[QX_TEXT_SIZE];
-/* The pending text's first characters that are lines built from [DOF]
- * records (they always stand in front of the comment texts). */
-extern int qx_pending_dof_length;
-extern Matrix4 qx_transform_stack[QX_LEVEL_STACK_SIZE];
-extern char qx_text_stack[QX_LEVEL_STACK_SIZE][QX_TEXT_SIZE];
-extern int qx_dof_length_stack[QX_LEVEL_STACK_SIZE];
-extern int qx_level_depth;
-extern int qx_parts_stack[QX_PARTS_STACK_SIZE];
-extern int qx_parts_depth;
+/* Everything one import reads and builds. One instance, in static storage
+ * for its size; the texture names stay from one import to the next. */
+typedef struct QxImport {
+    /* Models read so far (qx_records.cpp). */
+    QxModel models[QX_MAX_MODELS];
+    int last_model; /* -1 before the first */
 
-/* ---- Import-wide state (qx_import.cpp, qx_transform_records.cpp) ---- */
+    /* Nesting state (qx_records.cpp). */
+    Matrix4 current_transform;
+    char pending_text[QX_MODEL_TEXT_SIZE];
+    /* The pending text's first characters that are lines built from [DOF]
+     * records (they always stand in front of the comment texts). */
+    int pending_dof_length;
+    Matrix4 transform_stack[QX_LEVEL_STACK_SIZE];
+    char text_stack[QX_LEVEL_STACK_SIZE][QX_MODEL_TEXT_SIZE];
+    int dof_length_stack[QX_LEVEL_STACK_SIZE];
+    int level_depth;
+    int parts_stack[QX_PARTS_STACK_SIZE];
+    int parts_depth;
 
-extern char qx_base_path[QX_BASE_PATH_SIZE];
-extern char qx_texture_names[QX_MAX_TEXTURES][QX_NAME_SIZE];
+    /* Import-wide (qx_import.cpp, qx_transform_records.cpp). */
+    char base_path[QX_IMPORT_BASE_PATH_SIZE];
+    char texture_names[QX_MAX_TEXTURES][QX_NAME_SIZE];
+    HostObject *texture_holder; /* this import's "[TextureFile]" holder, once made */
+    /* The holder's data string, its blocks in file order. */
+    char texture_holder_text[QX_HOLDER_TEXT_SIZE];
+
+    /* Set by qx_load_lod_file when the host refused a surface's material: the
+     * palette is full, so the import fails rather than lose materials. */
+    int material_refused;
+
+    /* The build of the tree (qx_import.cpp). A slot of owner_index holds a
+     * model's index plus 1; 0 marks it empty. */
+    int model_owner[QX_MAX_MODELS];
+    int owner_index[QX_OWNER_INDEX_SIZE];
+} QxImport;
 
 /* ---- Lines and nesting (qx_records.cpp) ---- */
 
-int qx_add_pending_text(const char *text, int at_front);
+int qx_add_pending_text(QxImport *qx, const char *text, int at_front);
 
 /* Reads up to the next CR (dropped) and the LF behind it. Returns 0, with the
  * buffer holding its first size - 1 bytes, when the line does not fit. */
 int qx_read_line(FILE *stream, char *buffer, size_t size);
 void qx_skip_line(FILE *stream);
-int qx_push_group(void);
-int qx_push_parts(int parts_number);
-void qx_pop_group(void);
-void qx_pop_parts(void);
-void qx_read_lod(FILE *stream);
-int qx_read_model(FILE *stream);
-int qx_read_file_reference(FILE *stream);
-int qx_read_comment(FILE *stream);
+/* Reads a text up to the '#' that ends it (read, not kept) into buffer (size
+ * characters), leaving out every CR and, when drop_lf, every LF. Returns
+ * QX_OK, QX_NO_END_MARK when the file ends first, or QX_TEXT_TOO_LONG when
+ * the text fills the buffer before its '#'. */
+QxResult qx_read_marked_text(FILE *stream, char *buffer, size_t size, int drop_lf);
+int qx_push_group(QxImport *qx);
+int qx_push_parts(QxImport *qx, int parts_number);
+void qx_pop_group(QxImport *qx);
+void qx_pop_parts(QxImport *qx);
+int qx_read_model(QxImport *qx, FILE *stream);
+int qx_read_file_reference(QxImport *qx, FILE *stream);
+int qx_read_comment(QxImport *qx, FILE *stream);
 /* Returns 0, leaving the text unchanged, when the balanced text would not fit. */
-int balance_parentheses(char *text, size_t size);
+int qx_balance_parentheses(char *text, size_t size);
 
 /* ---- Transform, DOF and texture records (qx_transform_records.cpp) ---- */
 
-void qx_read_translate(FILE *stream);
-void qx_read_rotate(FILE *stream);
-void qx_read_matrix(FILE *stream);
-int qx_read_dof(FILE *stream);
-int qx_read_texture_file(FILE *stream, HostObject **texture_holder);
-void transform_dof(const float *matrix, float *axis, float *origin);
+void qx_read_translate(QxImport *qx, FILE *stream);
+void qx_read_rotate(QxImport *qx, FILE *stream);
+void qx_read_matrix(QxImport *qx, FILE *stream);
+int qx_read_dof(QxImport *qx, FILE *stream);
+int qx_read_texture_file(QxImport *qx, FILE *stream);
 /* Copies comment text into out (size characters), each DOF line that the QX
  * writer left in it mapped by matrix into the scene's frame and its name put
- * back in parentheses, as a [DOF] record's line has it. Returns 0 when the
- * result does not fit. */
-int qx_map_comment_dof_lines(const float *matrix, const char *text, char *out, size_t size);
+ * back in parentheses, as a [DOF] record's line has it. Returns QX_OK, or
+ * QX_LINE_TOO_LONG or QX_TEXT_TOO_LONG when a line or the result does not
+ * fit. */
+QxResult qx_map_comment_dof_lines(const float *matrix, const char *text, char *out, size_t size);
 
 /* ---- LOD mesh loading (qx_lod_load.cpp) ---- */
 
-/* Set by qx_load_lod_file when the host refused a surface's material: the
- * palette is full, so the import fails rather than lose materials. */
-extern int qx_material_refused;
-HostObject *qx_load_lod_file(int level_number);
+HostObject *qx_load_lod_file(QxImport *qx, int level_number);
 
 /* ---- The importer callback (qx_import.cpp) ---- */
 

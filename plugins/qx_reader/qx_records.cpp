@@ -4,18 +4,6 @@
 
 #include "qx_reader.h"
 
-QxModel qx_models[QX_MAX_MODELS];
-int qx_last_model = -1;
-Matrix4 qx_current_transform;
-char qx_pending_text[QX_TEXT_SIZE];
-int qx_pending_dof_length;
-Matrix4 qx_transform_stack[QX_LEVEL_STACK_SIZE];
-char qx_text_stack[QX_LEVEL_STACK_SIZE][QX_TEXT_SIZE];
-int qx_dof_length_stack[QX_LEVEL_STACK_SIZE];
-int qx_level_depth;
-int qx_parts_stack[QX_PARTS_STACK_SIZE];
-int qx_parts_depth;
-
 int qx_read_line(FILE *stream, char *buffer, size_t size)
 {
     if (feof(stream)) {
@@ -58,84 +46,101 @@ void qx_skip_line(FILE *stream)
     }
 }
 
-/* Both texts have QX_TEXT_SIZE bytes and the source is always terminated. */
+QxResult qx_read_marked_text(FILE *stream, char *buffer, size_t size, int drop_lf)
+{
+    size_t length = 0;
+    for (;;) {
+        int byte = fgetc(stream);
+        if (byte == EOF) {
+            return QX_NO_END_MARK;
+        }
+        if (byte == '#') {
+            break;
+        }
+        if (byte == '\r' || (drop_lf && byte == '\n')) {
+            continue;
+        }
+        if (length + 1 >= size) {
+            return QX_TEXT_TOO_LONG;
+        }
+        buffer[length++] = (char)byte;
+    }
+    buffer[length] = '\0';
+    return QX_OK;
+}
+
+/* Both texts have QX_MODEL_TEXT_SIZE bytes and the source is always terminated. */
 static void copy_text(char *destination, const char *source)
 {
     memcpy(destination, source, strlen(source) + 1);
 }
 
-static void reset_to_baseline(void)
+static void reset_to_baseline(QxImport *qx)
 {
-    matrix_copy(qx_current_transform, qx_transform_stack[qx_level_depth]);
-    copy_text(qx_pending_text, qx_text_stack[qx_level_depth]);
-    qx_pending_dof_length = qx_dof_length_stack[qx_level_depth];
+    matrix_copy(qx->current_transform, qx->transform_stack[qx->level_depth]);
+    copy_text(qx->pending_text, qx->text_stack[qx->level_depth]);
+    qx->pending_dof_length = qx->dof_length_stack[qx->level_depth];
 }
 
-int qx_push_group(void)
+int qx_push_group(QxImport *qx)
 {
-    if (qx_level_depth + 1 >= QX_LEVEL_STACK_SIZE) {
+    if (qx->level_depth + 1 >= QX_LEVEL_STACK_SIZE) {
         printf("error: more than %d nested levels\r\n", QX_LEVEL_STACK_SIZE - 1);
         return 0;
     }
-    qx_level_depth++;
-    matrix_copy(qx_transform_stack[qx_level_depth], qx_current_transform);
-    copy_text(qx_text_stack[qx_level_depth], qx_pending_text);
-    qx_dof_length_stack[qx_level_depth] = qx_pending_dof_length;
+    qx->level_depth++;
+    matrix_copy(qx->transform_stack[qx->level_depth], qx->current_transform);
+    copy_text(qx->text_stack[qx->level_depth], qx->pending_text);
+    qx->dof_length_stack[qx->level_depth] = qx->pending_dof_length;
     return 1;
 }
 
-int qx_push_parts(int parts_number)
+int qx_push_parts(QxImport *qx, int parts_number)
 {
-    if (qx_parts_depth + 1 >= QX_PARTS_STACK_SIZE) {
+    if (qx->parts_depth + 1 >= QX_PARTS_STACK_SIZE) {
         printf("error: more than %d open parts blocks\r\n", QX_PARTS_STACK_SIZE - 1);
         return 0;
     }
-    if (!qx_push_group()) {
+    if (!qx_push_group(qx)) {
         return 0;
     }
-    qx_pending_text[0] = '\0';
-    qx_pending_dof_length = 0;
-    qx_parts_depth++;
-    qx_parts_stack[qx_parts_depth] = parts_number;
+    qx->pending_text[0] = '\0';
+    qx->pending_dof_length = 0;
+    qx->parts_depth++;
+    qx->parts_stack[qx->parts_depth] = parts_number;
     return 1;
 }
 
 /* An END record never takes a stack below its bottom slot: with no open
  * level the transform and text stay as they are. */
-void qx_pop_group(void)
+void qx_pop_group(QxImport *qx)
 {
-    if (qx_level_depth == 0) {
+    if (qx->level_depth == 0) {
         return;
     }
-    qx_level_depth--;
-    reset_to_baseline();
+    qx->level_depth--;
+    reset_to_baseline(qx);
 }
 
-void qx_pop_parts(void)
+void qx_pop_parts(QxImport *qx)
 {
-    qx_pop_group();
-    if (qx_parts_depth > 0) {
-        qx_parts_depth--;
+    qx_pop_group(qx);
+    if (qx->parts_depth > 0) {
+        qx->parts_depth--;
     }
-}
-
-void qx_read_lod(FILE *stream)
-{
-    (void)stream; /* the level numbers that count stand in the [Model] record */
 }
 
 static void read_leading_number(FILE *stream, int *field)
 {
-    int converted = fscanf(stream, "%d", field); /* no number: the field keeps its value */
-    (void)converted;
+    (void)fscanf(stream, "%d", field); /* no number: the field keeps its value */
     qx_skip_line(stream);
 }
 
 /* The next model entry with its name line read, or null (reported) when the
  * table is full or the name does not fit. */
-static QxModel *qx_next_model(FILE *stream)
+static QxModel *qx_next_model(QxImport *qx, FILE *stream)
 {
-    if (qx_last_model + 1 >= QX_MAX_MODELS) {
+    if (qx->last_model + 1 >= QX_MAX_MODELS) {
         printf("error: more than %d models\r\n", QX_MAX_MODELS);
         return nullptr;
     }
@@ -145,15 +150,15 @@ static QxModel *qx_next_model(FILE *stream)
         printf("error: model name longer than %d characters\r\n", QX_NAME_SIZE - 1);
         return nullptr;
     }
-    qx_last_model++;
-    QxModel *model = &qx_models[qx_last_model];
+    qx->last_model++;
+    QxModel *model = &qx->models[qx->last_model];
     memcpy(model->name, name, strlen(name) + 1);
     return model;
 }
 
-int qx_read_model(FILE *stream)
+int qx_read_model(QxImport *qx, FILE *stream)
 {
-    QxModel *model = qx_next_model(stream);
+    QxModel *model = qx_next_model(qx, stream);
     if (model == nullptr) {
         return 0;
     }
@@ -161,31 +166,31 @@ int qx_read_model(FILE *stream)
         read_leading_number(stream, &model->lod_numbers[slot]);
     }
     read_leading_number(stream, &model->parts_number);
-    model->parent_parts = qx_parts_stack[qx_parts_depth];
-    matrix_copy(model->transform, qx_current_transform);
+    model->parent_parts = qx->parts_stack[qx->parts_depth];
+    matrix_copy(model->transform, qx->current_transform);
     model->data[0] = '\0';
-    if (qx_pending_text[0] != '\0') {
+    if (qx->pending_text[0] != '\0') {
         /* The comment text's DOF lines come from an export, in this model's
          * frame: they go into the scene's frame as the model's meshes do. */
-        char comment[QX_TEXT_SIZE];
+        char comment[QX_MODEL_TEXT_SIZE];
         int length = -1;
-        if (qx_map_comment_dof_lines(model->transform, qx_pending_text + qx_pending_dof_length,
-                                     comment, sizeof comment)) {
-            length = snprintf(model->data, sizeof model->data, "[Comment]\n%.*s%s#\n",
-                              qx_pending_dof_length, qx_pending_text, comment);
+        if (qx_map_comment_dof_lines(model->transform, qx->pending_text + qx->pending_dof_length,
+                                     comment, sizeof comment) == QX_OK) {
+            length = snprintf(model->data, sizeof model->data, QX_TAG_COMMENT "\n%.*s%s#\n",
+                              qx->pending_dof_length, qx->pending_text, comment);
         }
         if (length < 0 || (size_t)length >= sizeof model->data) {
-            printf("error: model text longer than %d characters\r\n", QX_TEXT_SIZE - 1);
+            printf("error: model text longer than %d characters\r\n", QX_MODEL_TEXT_SIZE - 1);
             return 0;
         }
     }
-    reset_to_baseline();
+    reset_to_baseline(qx);
     return 1;
 }
 
-int qx_read_file_reference(FILE *stream)
+int qx_read_file_reference(QxImport *qx, FILE *stream)
 {
-    QxModel *model = qx_next_model(stream);
+    QxModel *model = qx_next_model(qx, stream);
     if (model == nullptr) {
         return 0;
     }
@@ -193,69 +198,59 @@ int qx_read_file_reference(FILE *stream)
         model->lod_numbers[slot] = -1;
     }
     model->parts_number = -1;
-    model->parent_parts = qx_parts_stack[qx_parts_depth];
-    matrix_copy(model->transform, qx_current_transform);
-    snprintf(model->data, sizeof model->data, "[FileReference]\n%s\n", model->name);
-    reset_to_baseline(); /* text pending before a file reference is not taken */
+    model->parent_parts = qx->parts_stack[qx->parts_depth];
+    matrix_copy(model->transform, qx->current_transform);
+    snprintf(model->data, sizeof model->data, QX_TAG_FILEREFERENCE "\n%s\n", model->name);
+    reset_to_baseline(qx); /* text pending before a file reference is not taken */
     return 1;
 }
 
 /* Puts text in front of the pending text (at_front) or behind it; 0 with a
  * message when the two together would not fit. */
-int qx_add_pending_text(const char *text, int at_front)
+int qx_add_pending_text(QxImport *qx, const char *text, int at_front)
 {
-    size_t pending_length = strlen(qx_pending_text);
+    size_t pending_length = strlen(qx->pending_text);
     size_t text_length = strlen(text);
-    if (pending_length + text_length >= QX_TEXT_SIZE) {
-        printf("error: comment text for one model longer than %d characters\r\n", QX_TEXT_SIZE - 1);
+    if (pending_length + text_length >= QX_MODEL_TEXT_SIZE) {
+        printf("error: comment text for one model longer than %d characters\r\n",
+               QX_MODEL_TEXT_SIZE - 1);
         return 0;
     }
     if (at_front) {
-        memmove(qx_pending_text + text_length, qx_pending_text, pending_length + 1);
-        memcpy(qx_pending_text, text, text_length);
-        qx_pending_dof_length += (int)text_length;
+        memmove(qx->pending_text + text_length, qx->pending_text, pending_length + 1);
+        memcpy(qx->pending_text, text, text_length);
+        qx->pending_dof_length += (int)text_length;
     } else {
-        memcpy(qx_pending_text + pending_length, text, text_length + 1);
+        memcpy(qx->pending_text + pending_length, text, text_length + 1);
     }
     return 1;
 }
 
-int qx_read_comment(FILE *stream)
+int qx_read_comment(QxImport *qx, FILE *stream)
 {
-    char text[QX_TEXT_SIZE];
-    size_t length = 0;
-    for (;;) {
-        int byte = fgetc(stream);
-        if (byte == EOF) {
-            printf("error: comment text without '#'\r\n");
-            return 0;
-        }
-        if (byte == '#') {
-            break;
-        }
-        if (byte == '\r') {
-            continue;
-        }
-        if (length + 1 >= sizeof text) {
-            printf("error: comment text longer than %d characters\r\n", QX_TEXT_SIZE - 1);
-            return 0;
-        }
-        text[length++] = (char)byte;
+    char text[QX_MODEL_TEXT_SIZE];
+    const QxResult read = qx_read_marked_text(stream, text, sizeof text, 0);
+    if (read == QX_NO_END_MARK) {
+        printf("error: comment text without '#'\r\n");
+        return 0;
     }
-    text[length] = '\0';
+    if (read != QX_OK) {
+        printf("error: comment text longer than %d characters\r\n", QX_MODEL_TEXT_SIZE - 1);
+        return 0;
+    }
     if (fgetc(stream) != '\r') {
         printf("error: <cr> expected");
     }
     if (fgetc(stream) != '\n') {
         printf("error: <lf> expected");
     }
-    if (!balance_parentheses(text, sizeof text)) {
+    if (!qx_balance_parentheses(text, sizeof text)) {
         return 0;
     }
-    return qx_add_pending_text(text, 0);
+    return qx_add_pending_text(qx, text, 0);
 }
 
-int balance_parentheses(char *text, size_t size)
+int qx_balance_parentheses(char *text, size_t size)
 {
     size_t open = 0;
     size_t close = 0;

@@ -6,12 +6,6 @@
 #include "number_text.h"
 #include "transform_math.h"
 
-/* Working buffers, used by one call at a time. */
-static char dof_result[QX_TEXT_SIZE];
-static char dof_line[QX_LINE_SIZE];
-static char dof_rewritten[QX_LINE_SIZE];
-static char dof_tail[QX_LINE_SIZE];
-
 /* A bounded text under construction; once full it stays marked. */
 typedef struct TextBuilder {
     char *text;
@@ -47,7 +41,13 @@ static void builder_append_number(TextBuilder *builder, float value)
     builder_append(builder, number);
 }
 
-int next_text_line(unsigned *position, const char *text, char *line)
+/* Copies the line of text that starts at *position into line (QX_LINE_SIZE
+ * characters), with its LF when it has one, and advances *position past it;
+ * at the end of the text *position ends one past the text's length.
+ * Returns QX_OK, or QX_LINE_TOO_LONG when the line does not fit: then line
+ * holds its first QX_LINE_SIZE - 1 characters and *position stands behind
+ * them. */
+static QxResult next_text_line(unsigned *position, const char *text, char *line)
 {
     unsigned length = 0;
     for (;;) {
@@ -55,17 +55,17 @@ int next_text_line(unsigned *position, const char *text, char *line)
         if (c == '\0') {
             line[length] = '\0';
             (*position)++;
-            return 1;
+            return QX_OK;
         }
         if (length == QX_LINE_SIZE - 1) {
             line[length] = '\0';
-            return 0;
+            return QX_LINE_TOO_LONG;
         }
         line[length++] = c;
         (*position)++;
         if (c == '\n') {
             line[length] = '\0';
-            return 1;
+            return QX_OK;
         }
     }
 }
@@ -77,7 +77,7 @@ static void dof_line_tail(const char *line, char *tail)
 {
     tail[0] = '\0';
     const char *start = strstr(line, " (");
-    if (start != NULL) {
+    if (start != nullptr) {
         start++;
         size_t length = strlen(start);
         if (length > 0 && start[length - 1] == '\n')
@@ -110,10 +110,9 @@ static void dof_map(const float *matrix, int is_direction, float *xyz)
     xyz[2] = out[2];
 }
 
-/* Builds the rewritten form of line into out when it is a DOF line.
- * Returns 1 when rewritten, 0 when the line is no DOF line, -1 when the
- * rewritten line does not fit. */
-static int rewrite_dof_line(const float *matrix, const char *line, char *out)
+/* Builds the rewritten form of line into out (QX_LINE_SIZE characters) when
+ * it is a DOF line; tail is working storage of that size. */
+static QxResult rewrite_dof_line(const float *matrix, const char *line, char *out, char *tail)
 {
     enum { TRANSLATE_NUMBERS = 5, ROTATE_NUMBERS = 8 };
     float v[ROTATE_NUMBERS];
@@ -131,10 +130,10 @@ static int rewrite_dof_line(const float *matrix, const char *line, char *out)
         dof_map(matrix, 0, &v[0]);
         dof_map(matrix, 1, &v[3]);
     } else {
-        return 0;
+        return QX_NOT_A_DOF_LINE;
     }
 
-    dof_line_tail(line, dof_tail);
+    dof_line_tail(line, tail);
     TextBuilder builder;
     builder_start(&builder, out, QX_LINE_SIZE);
     builder_append(&builder, keyword);
@@ -144,27 +143,28 @@ static int rewrite_dof_line(const float *matrix, const char *line, char *out)
         builder_append_number(&builder, v[i]);
     }
     builder_append(&builder, " ");
-    builder_append(&builder, dof_tail);
+    builder_append(&builder, tail);
     builder_append(&builder, "\n");
-    return builder.overflow ? -1 : 1;
+    return builder.overflow ? QX_LINE_TOO_LONG : QX_OK;
 }
 
-int qx_rewrite_dof_lines(const float *matrix, char *text)
+QxResult qx_rewrite_dof_lines(QxDofLineBuffers *buffers, const float *matrix, char *text)
 {
     const size_t text_length = strlen(text);
     TextBuilder result;
-    builder_start(&result, dof_result, sizeof dof_result);
+    builder_start(&result, buffers->result, sizeof buffers->result);
     unsigned position = 0;
     while (position < text_length) {
-        if (!next_text_line(&position, text, dof_line))
-            return 0;
-        const int rewritten = rewrite_dof_line(matrix, dof_line, dof_rewritten);
-        if (rewritten < 0)
-            return 0;
-        builder_append(&result, rewritten ? dof_rewritten : dof_line);
+        if (next_text_line(&position, text, buffers->line) != QX_OK)
+            return QX_LINE_TOO_LONG;
+        const QxResult rewritten =
+            rewrite_dof_line(matrix, buffers->line, buffers->rewritten, buffers->tail);
+        if (rewritten == QX_LINE_TOO_LONG)
+            return QX_LINE_TOO_LONG;
+        builder_append(&result, rewritten == QX_OK ? buffers->rewritten : buffers->line);
     }
     if (result.overflow)
-        return 0;
-    memcpy(text, dof_result, result.length + 1);
-    return 1;
+        return QX_TEXT_TOO_LONG;
+    memcpy(text, buffers->result, result.length + 1);
+    return QX_OK;
 }

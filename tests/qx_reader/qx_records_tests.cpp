@@ -439,7 +439,7 @@ TEST_F(QxReaderTest, PartModelsHangUnderTheFirstModelWithTheirNumber)
 {
     std::mt19937 random(1103);
     for (int round = 0; round < 12; ++round) {
-        const int count = round == 0 ? 1000 : 1 + int(random() % 400);
+        const size_t count = round == 0 ? 1000 : 1 + size_t(random() % 400);
         std::vector<int> wide;
         for (int i = 0; i < 700; ++i)
             wide.push_back(int(random()));
@@ -452,7 +452,7 @@ TEST_F(QxReaderTest, PartModelsHangUnderTheFirstModelWithTheirNumber)
 
         std::vector<int> numbers(count), blocks(count);
         std::string records;
-        for (int i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             numbers[i] = parts_number();
             blocks[i] = random() % 3 == 0 ? -1 : parts_number();
             const std::string record = model("m" + std::to_string(i), {}, numbers[i]);
@@ -465,29 +465,29 @@ TEST_F(QxReaderTest, PartModelsHangUnderTheFirstModelWithTheirNumber)
 
         // The scan: -1 the root, -2 nobody.
         std::vector<int> owner(count);
-        for (int i = 0; i < count; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             owner[i] = blocks[i] == -1 ? -1 : -2;
-            for (int j = 0; j < count && owner[i] == -2; ++j)
+            for (size_t j = 0; j < count && owner[i] == -2; ++j)
                 if (numbers[j] == blocks[i])
-                    owner[i] = j;
+                    owner[i] = int(j);
         }
-        auto owns_itself = [&](int i) {
+        auto owns_itself = [&](size_t i) {
             int step = owner[i];
-            for (int n = 0; step >= 0 && n < count; ++n, step = owner[step])
-                if (step == i)
+            for (size_t n = 0; step >= 0 && n < count; ++n, step = owner[size_t(step)])
+                if (size_t(step) == i)
                     return true;
             return false;
         };
-        std::vector<std::vector<int>> children(count + 1);  // the last is the root's
-        for (int i = 0; i < count; ++i) {
+        std::vector<std::vector<size_t>> children(count + 1);  // the last is the root's
+        for (size_t i = 0; i < count; ++i) {
             if (owner[i] == -1)
                 children[count].push_back(i);
             else if (owner[i] >= 0 && !owns_itself(i))
-                children[owner[i]].push_back(i);
+                children[size_t(owner[i])].push_back(i);
         }
-        std::function<std::string(int)> expected_tree = [&](int parent) {
+        std::function<std::string(size_t)> expected_tree = [&](size_t parent) {
             std::string text;
-            for (int child : children[parent]) {
+            for (size_t child : children[parent]) {
                 if (!text.empty())
                     text += " ";
                 text += "[" + std::to_string(child) + "]m" + std::to_string(child);

@@ -1,0 +1,82 @@
+/* The QX file format as both QX deliverables see it: the record tags, the
+ * record kinds the importer tells them apart by, every limit of the exporter
+ * and the importer, and the result codes of their text routines. */
+#ifndef QX_FORMAT_QX_FORMAT_H
+#define QX_FORMAT_QX_FORMAT_H
+
+/* Record tags as they stand in a file; the importer's tag table and the
+ * exporter's records are both written from these. A numbered tag is followed
+ * by the record number and ']'. Macros, so that a writer's format text can
+ * be joined to them. */
+#define QX_TAG_FILEHEADER "[FileHeader]"
+#define QX_TAG_NAMELIST "[NameList]"
+#define QX_TAG_MATERIALTABLE "[MaterialTable]"
+#define QX_TAG_GROUP "[Group:"
+#define QX_TAG_PARTS "[Parts:"
+#define QX_TAG_LOD "[LOD:"
+#define QX_TAG_MODEL "[Model]"
+#define QX_TAG_COMMENT "[Comment]"
+#define QX_TAG_FILEREFERENCE "[FileReference]"
+#define QX_TAG_TRANSLATE "[Translate]"
+#define QX_TAG_ROTATE "[Rotate]"
+#define QX_TAG_MATRIX "[Matrix]"
+#define QX_TAG_DOF "[DOF]"
+#define QX_TAG_TEXTUREFILE "[TextureFile]"
+#define QX_TAG_ENDGROUP "[ENDGroup:"
+#define QX_TAG_ENDPARTS "[ENDParts:"
+
+typedef enum QxRecordKind {
+    QX_KIND_ENDGROUP = 1,
+    QX_KIND_ENDPARTS = 2,
+    QX_KIND_FILEHEADER = 0x1BCD0000,
+    QX_KIND_NAMELIST = 0x1BCD0001,
+    QX_KIND_MATERIALTABLE = 0x1BCD0003,
+    QX_KIND_GROUP = 0x1BCD0004,
+    QX_KIND_PARTS = 0x1BCD0005,
+    QX_KIND_LOD = 0x1BCD0006,
+    QX_KIND_MODEL = 0x1BCD0007,
+    QX_KIND_COMMENT = 0x1BCD0008,
+    QX_KIND_FILEREFERENCE = 0x1BCD000A,
+    QX_KIND_TRANSLATE = 0x1BCD000B,
+    QX_KIND_ROTATE = 0x1BCD000C,
+    QX_KIND_MATRIX = 0x1BCD000D,
+    QX_KIND_DOF = 0x1BCD000E,
+    QX_KIND_TEXTUREFILE = 0x1BCD000F
+} QxRecordKind;
+
+/* Sizes count the terminator; a text holds one character less. */
+enum {
+    /* Both sides. */
+    QX_MAX_LODS = 5,     /* level slots of a [Model] record */
+    QX_NAME_SIZE = 256,  /* model and file-reference names, texture paths */
+    QX_LINE_SIZE = 8192, /* one record line, or one line of a data text with its LF */
+    QX_TAG_COUNT = 16,   /* the record tags above */
+
+    /* The importer: the target system's reader keeps these in fixed tables. */
+    QX_MAX_MODELS = 1000,
+    QX_MAX_TEXTURES = 1000,         /* texture indices 0 to 999 */
+    QX_LEVEL_STACK_SIZE = 2000,     /* nested group and parts levels; slot 0 is the top level's */
+    QX_PARTS_STACK_SIZE = 3049,     /* open parts blocks, the bottom entry included */
+    QX_MODEL_TEXT_SIZE = 8192,      /* pending text, model data, comment and DOF texts */
+    QX_HOLDER_TEXT_SIZE = 32768,    /* every texture-file block of one import in its holder */
+    QX_HEADER_WORD_SIZE = 64,       /* the header's word, read with "%63s" */
+    QX_IMPORT_BASE_PATH_SIZE = 260, /* the path in front of its first '.': a Windows path */
+    QX_IMPORT_LOD_NAME_SIZE = 256,  /* a level's LOD mesh file name */
+    QX_TAG_FORMAT_SIZE = 256,       /* a numbered tag's scan format, "%d]" added */
+
+    /* The exporter. */
+    QX_EXPORT_PATH_SIZE = 256,          /* the file's path of up to 255 characters */
+    QX_EXPORT_LOD_PATH_SIZE = 288,      /* its base path, "%.3d" of any int and ".lod" */
+    QX_EXPORT_DATA_TEXT_SIZE = 32768    /* a group's data text whose DOF lines are mapped */
+};
+
+/* What the text routines of both sides return. */
+typedef enum QxResult {
+    QX_OK,
+    QX_NOT_A_DOF_LINE, /* the line passes unchanged */
+    QX_LINE_TOO_LONG,  /* a line, or its rewritten form, does not fit its buffer */
+    QX_TEXT_TOO_LONG,  /* a text, or its rewritten form, does not fit its buffer */
+    QX_NO_END_MARK     /* the file ends before the '#' that ends a text */
+} QxResult;
+
+#endif
