@@ -132,7 +132,9 @@ void qx_pop_parts(QxImport *qx)
 
 static void read_leading_number(FILE *stream, int *field)
 {
-    (void)fscanf(stream, "%d", field); /* no number: the field keeps its value */
+    /* No number: the field keeps its value, a slot or parts number an earlier
+     * import may have left in that model entry, as the target system reads it. */
+    (void)fscanf(stream, "%d", field);
     qx_skip_line(stream);
 }
 
