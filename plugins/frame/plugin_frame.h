@@ -34,19 +34,29 @@ typedef struct PluginRow {
 /* One constructor per kind, taking what the host calls receive in the order
  * they receive it, then the About text: a row holds only its own kind's
  * fields. */
+/* The fields both file kinds share. */
+constexpr PluginRow plugin_file_row(PluginKind kind, const char *name, const char *extension,
+                                    const char *description, const char *version_text,
+                                    const char *about)
+{
+    PluginRow row{};
+    row.kind = kind;
+    row.name = name;
+    row.extension = extension;
+    row.description = description;
+    row.version_text = version_text;
+    row.about = about;
+    return row;
+}
+
 constexpr PluginRow plugin_file_exporter(const char *name, const char *extension,
                                          const char *description,
                                          HostExporterCallback callback,
                                          const char *version_text, const char *about)
 {
-    PluginRow row{};
-    row.kind = PLUGIN_FILE_EXPORTER;
-    row.name = name;
-    row.extension = extension;
-    row.description = description;
+    PluginRow row = plugin_file_row(PLUGIN_FILE_EXPORTER, name, extension, description,
+                                    version_text, about);
     row.exporter = callback;
-    row.version_text = version_text;
-    row.about = about;
     return row;
 }
 
@@ -55,14 +65,9 @@ constexpr PluginRow plugin_file_importer(const char *name, const char *extension
                                          HostImporterCallback callback,
                                          const char *version_text, const char *about)
 {
-    PluginRow row{};
-    row.kind = PLUGIN_FILE_IMPORTER;
-    row.name = name;
-    row.extension = extension;
-    row.description = description;
+    PluginRow row = plugin_file_row(PLUGIN_FILE_IMPORTER, name, extension, description,
+                                    version_text, about);
     row.importer = callback;
-    row.version_text = version_text;
-    row.about = about;
     return row;
 }
 
