@@ -31,32 +31,61 @@ constexpr int kSmallestSize = 750;
 constexpr int kLargestSize = 12000;
 constexpr int kCornersPerSurface = 4;
 
-const char *const kIdentityUrl =
-    "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+const char *const kIdentityUrl = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 const char *const kStdoutNote =
     "the deliverables' standard output (a line per exported vertex) goes to the "
     "null device while they are timed";
 
 #if defined(_WIN32)
 const char *const kNullDevice = "NUL";
-int duplicate(int fd) { return _dup(fd); }
-int duplicate_onto(int fd, int onto) { return _dup2(fd, onto); }
-int open_for_writing(const char *path) { return _open(path, _O_WRONLY); }
-void close_descriptor(int fd) { _close(fd); }
-int descriptor_of(std::FILE *file) { return _fileno(file); }
+int duplicate(int fd)
+{
+    return _dup(fd);
+}
+int duplicate_onto(int fd, int onto)
+{
+    return _dup2(fd, onto);
+}
+int open_for_writing(const char *path)
+{
+    return _open(path, _O_WRONLY);
+}
+void close_descriptor(int fd)
+{
+    _close(fd);
+}
+int descriptor_of(std::FILE *file)
+{
+    return _fileno(file);
+}
 #else
 const char *const kNullDevice = "/dev/null";
-int duplicate(int fd) { return dup(fd); }
-int duplicate_onto(int fd, int onto) { return dup2(fd, onto); }
-int open_for_writing(const char *path) { return open(path, O_WRONLY); }
-void close_descriptor(int fd) { close(fd); }
-int descriptor_of(std::FILE *file) { return fileno(file); }
+int duplicate(int fd)
+{
+    return dup(fd);
+}
+int duplicate_onto(int fd, int onto)
+{
+    return dup2(fd, onto);
+}
+int open_for_writing(const char *path)
+{
+    return open(path, O_WRONLY);
+}
+void close_descriptor(int fd)
+{
+    close(fd);
+}
+int descriptor_of(std::FILE *file)
+{
+    return fileno(file);
+}
 #endif
 
 // Sends standard output to the null device while alive, so that the LOD
 // writer's per-vertex message does not time the terminal.
 class SilencedStdout {
-public:
+  public:
     SilencedStdout()
     {
         std::fflush(stdout);
@@ -78,7 +107,7 @@ public:
     SilencedStdout(const SilencedStdout &) = delete;
     SilencedStdout &operator=(const SilencedStdout &) = delete;
 
-private:
+  private:
     int saved_ = -1;
 };
 

@@ -12,21 +12,21 @@ extern "C" {
 #endif
 
 #if defined(_WIN32)
-#  if defined(HOST_BUILDING_HOST)
-#    define HOST_API __declspec(dllexport)
-#  else
-#    define HOST_API __declspec(dllimport)
-#  endif
-#  define PLUGIN_EXPORT __declspec(dllexport)
+#if defined(HOST_BUILDING_HOST)
+#define HOST_API __declspec(dllexport)
 #else
-#  define HOST_API __attribute__((visibility("default")))
-#  define PLUGIN_EXPORT __attribute__((visibility("default")))
+#define HOST_API __declspec(dllimport)
+#endif
+#define PLUGIN_EXPORT __declspec(dllexport)
+#else
+#define HOST_API      __attribute__((visibility("default")))
+#define PLUGIN_EXPORT __attribute__((visibility("default")))
 #endif
 
 #if defined(__GNUC__)
-#  define HOST_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
+#define HOST_PRINTF_FORMAT(f, a) __attribute__((format(printf, f, a)))
 #else
-#  define HOST_PRINTF_FORMAT(f, a)
+#define HOST_PRINTF_FORMAT(f, a)
 #endif
 
 /* ---- Records (fields the plug-ins touch directly, in the host's order) ---- */
@@ -59,9 +59,9 @@ enum { HOST_MATERIAL_COLOUR_WORDS = 16 };
 
 typedef struct HostMaterial {
     unsigned int colour[HOST_MATERIAL_COLOUR_WORDS];
-    float texture_index;  /* carries the LOD texture index */
-    float colour_high;    /* carries bits 12-15 of the LOD colour word, as a fraction */
-    char *name;           /* owned by the host; may be null */
+    float texture_index; /* carries the LOD texture index */
+    float colour_high;   /* carries bits 12-15 of the LOD colour word, as a fraction */
+    char *name;          /* owned by the host; may be null */
 } HostMaterial;
 
 typedef struct HostPoint {
@@ -85,11 +85,11 @@ typedef void (*HostCommandFunction)(void);
 
 HOST_API float host_get_version_number(void);
 HOST_API void host_register_file_exporter(const char *name, const char *extension,
-                                          const char *description,
-                                          HostExporterCallback callback, const char *text);
+                                          const char *description, HostExporterCallback callback,
+                                          const char *text);
 HOST_API void host_register_file_importer(const char *name, const char *extension,
-                                          const char *description,
-                                          HostImporterCallback callback, const char *text);
+                                          const char *description, HostImporterCallback callback,
+                                          const char *text);
 HOST_API void host_add_command(const char *name, HostCommandFunction function);
 HOST_API void host_add_tools_menu_item(const char *label, const char *tcl_command,
                                        const char *help);
@@ -101,8 +101,8 @@ HOST_API HostObject *host_get_world(void);
 HOST_API HostList *host_selection_get_objects(void);
 /* The lists belong to the host. */
 HOST_API void host_object_get_contents(HostObject *object, int *vertex_count, int *unused_count,
-                                       int *child_count, HostList **vertices,
-                                       HostList **surfaces, HostList **children);
+                                       int *child_count, HostList **vertices, HostList **surfaces,
+                                       HostList **children);
 HOST_API const char *host_object_get_name(HostObject *object);
 HOST_API const char *host_object_get_data(HostObject *object);
 HOST_API const char *host_object_get_url(HostObject *object);
@@ -138,8 +138,7 @@ HOST_API void object_set_name(HostObject *object, const char *text);
 HOST_API void object_set_userdata(HostObject *object, const char *text);
 HOST_API void object_set_url(HostObject *object, const char *text);
 HOST_API void object_add_child(HostObject *parent, HostObject *child);
-HOST_API void search_and_set_texture(HostObject *object, const char *directory,
-                                     const char *file);
+HOST_API void search_and_set_texture(HostObject *object, const char *directory, const char *file);
 HOST_API void object_rotate_matrix(HostObject *object, HostMatrix3 *matrix, HostPoint *centre);
 HOST_API void translate_object(HostObject *object, HostPoint *offset);
 HOST_API void object_set_visible(HostObject *object, int visible);

@@ -59,17 +59,17 @@ enum { LOD_DEFAULT_AUX_VALUE = 10 };
 /* Why reading, building or writing an LOD mesh stopped. */
 typedef enum LodResult {
     LOD_OK = 0,
-    LOD_CANNOT_OPEN,            /* the file does not open */
-    LOD_NOT_LOD_FILE,           /* the first line is not "1 LODShape" */
-    LOD_BAD_DISTANCE,           /* the third line is not a number */
-    LOD_BAD_ITEM,               /* a count, vertex or surface item does not convert */
-    LOD_NEGATIVE_COUNT,         /* a vertex or surface count below 0 */
-    LOD_COUNT_BEYOND_TABLE,     /* more vertices or surfaces than the table holds */
-    LOD_CORNERS_PAST_VERTICES,  /* a surface's corners reach past the vertices read */
-    LOD_SURFACE_REFUSED,        /* the host gave no surface or did not set its material */
-    LOD_NO_OBJECT,              /* the host gave no object */
-    LOD_OBJECT_REFUSED,         /* the writer's tables cannot hold the object */
-    LOD_WRITE_ERROR             /* the stream reported an error on writing or closing */
+    LOD_CANNOT_OPEN,           /* the file does not open */
+    LOD_NOT_LOD_FILE,          /* the first line is not "1 LODShape" */
+    LOD_BAD_DISTANCE,          /* the third line is not a number */
+    LOD_BAD_ITEM,              /* a count, vertex or surface item does not convert */
+    LOD_NEGATIVE_COUNT,        /* a vertex or surface count below 0 */
+    LOD_COUNT_BEYOND_TABLE,    /* more vertices or surfaces than the table holds */
+    LOD_CORNERS_PAST_VERTICES, /* a surface's corners reach past the vertices read */
+    LOD_SURFACE_REFUSED,       /* the host gave no surface or did not set its material */
+    LOD_NO_OBJECT,             /* the host gave no object */
+    LOD_OBJECT_REFUSED,        /* the writer's tables cannot hold the object */
+    LOD_WRITE_ERROR            /* the stream reported an error on writing or closing */
 } LodResult;
 
 /* One vertex line: position, vertex normal (0 in written files), u, v. */

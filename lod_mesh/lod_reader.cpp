@@ -29,8 +29,8 @@ static LodResult lod_read_count(FILE *stream, int capacity, int *count)
 
 static LodResult lod_read_vertex(FILE *stream, LodVertex *vertex)
 {
-    if (fscanf(stream, "%f %f %f %f %f %f %f %f\n", &vertex->x, &vertex->y, &vertex->z,
-               &vertex->nx, &vertex->ny, &vertex->nz, &vertex->u, &vertex->v) != 8)
+    if (fscanf(stream, "%f %f %f %f %f %f %f %f\n", &vertex->x, &vertex->y, &vertex->z, &vertex->nx,
+               &vertex->ny, &vertex->nz, &vertex->u, &vertex->v) != 8)
         return LOD_BAD_ITEM;
     return LOD_OK;
 }

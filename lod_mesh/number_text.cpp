@@ -47,7 +47,7 @@ int scientific_digits(double magnitude, char digits[SIGNIFICANT])
     return *sign == '-' ? -exponent : exponent;
 }
 
-} // namespace
+}  // namespace
 
 int number_text_g10(char out[NUMBER_TEXT_G10_SIZE], double value)
 {

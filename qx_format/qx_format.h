@@ -8,22 +8,22 @@
  * exporter's records are both written from these. A numbered tag is followed
  * by the record number and ']'. Macros, so that a writer's format text can
  * be joined to them. */
-#define QX_TAG_FILEHEADER "[FileHeader]"
-#define QX_TAG_NAMELIST "[NameList]"
+#define QX_TAG_FILEHEADER    "[FileHeader]"
+#define QX_TAG_NAMELIST      "[NameList]"
 #define QX_TAG_MATERIALTABLE "[MaterialTable]"
-#define QX_TAG_GROUP "[Group:"
-#define QX_TAG_PARTS "[Parts:"
-#define QX_TAG_LOD "[LOD:"
-#define QX_TAG_MODEL "[Model]"
-#define QX_TAG_COMMENT "[Comment]"
+#define QX_TAG_GROUP         "[Group:"
+#define QX_TAG_PARTS         "[Parts:"
+#define QX_TAG_LOD           "[LOD:"
+#define QX_TAG_MODEL         "[Model]"
+#define QX_TAG_COMMENT       "[Comment]"
 #define QX_TAG_FILEREFERENCE "[FileReference]"
-#define QX_TAG_TRANSLATE "[Translate]"
-#define QX_TAG_ROTATE "[Rotate]"
-#define QX_TAG_MATRIX "[Matrix]"
-#define QX_TAG_DOF "[DOF]"
-#define QX_TAG_TEXTUREFILE "[TextureFile]"
-#define QX_TAG_ENDGROUP "[ENDGroup:"
-#define QX_TAG_ENDPARTS "[ENDParts:"
+#define QX_TAG_TRANSLATE     "[Translate]"
+#define QX_TAG_ROTATE        "[Rotate]"
+#define QX_TAG_MATRIX        "[Matrix]"
+#define QX_TAG_DOF           "[DOF]"
+#define QX_TAG_TEXTUREFILE   "[TextureFile]"
+#define QX_TAG_ENDGROUP      "[ENDGroup:"
+#define QX_TAG_ENDPARTS      "[ENDParts:"
 
 typedef enum QxRecordKind {
     QX_KIND_ENDGROUP = 1,
@@ -65,9 +65,9 @@ enum {
     QX_TAG_FORMAT_SIZE = 256,       /* a numbered tag's scan format, "%d]" added */
 
     /* The exporter. */
-    QX_EXPORT_PATH_SIZE = 256,          /* the file's path of up to 255 characters */
-    QX_EXPORT_LOD_PATH_SIZE = 288,      /* its base path, "%.3d" of any int and ".lod" */
-    QX_EXPORT_DATA_TEXT_SIZE = 32768    /* a group's data text whose DOF lines are mapped */
+    QX_EXPORT_PATH_SIZE = 256,       /* the file's path of up to 255 characters */
+    QX_EXPORT_LOD_PATH_SIZE = 288,   /* its base path, "%.3d" of any int and ".lod" */
+    QX_EXPORT_DATA_TEXT_SIZE = 32768 /* a group's data text whose DOF lines are mapped */
 };
 
 /* What the text routines of both sides return. */

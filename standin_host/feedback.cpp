@@ -12,7 +12,10 @@ void log_message(MessageKind kind, const std::string &text)
     scene().messages.push_back(Message{kind, text});
 }
 
-const std::vector<Message> &messages() { return scene().messages; }
+const std::vector<Message> &messages()
+{
+    return scene().messages;
+}
 
 std::vector<std::string> dialogs()
 {
@@ -24,7 +27,10 @@ std::vector<std::string> dialogs()
     return texts;
 }
 
-const std::string &status_line() { return scene().status_line; }
+const std::string &status_line()
+{
+    return scene().status_line;
+}
 
 }  // namespace standin
 

@@ -13,7 +13,10 @@
 namespace standin {
 namespace {
 
-std::unordered_map<HostList *, HostList *> &loose_lists() { return scene().loose_lists; }
+std::unordered_map<HostList *, HostList *> &loose_lists()
+{
+    return scene().loose_lists;
+}
 
 void free_nodes(HostList *node)
 {

@@ -8,8 +8,16 @@
 namespace standin {
 namespace {
 
-std::vector<Plugin> &loaded() { static std::vector<Plugin> list; return list; }
-std::vector<Registration> &registered() { static std::vector<Registration> list; return list; }
+std::vector<Plugin> &loaded()
+{
+    static std::vector<Plugin> list;
+    return list;
+}
+std::vector<Registration> &registered()
+{
+    static std::vector<Registration> list;
+    return list;
+}
 int initialising = -1;  // index of the deliverable whose HostPluginInit runs
 
 #if defined(_WIN32)
@@ -20,7 +28,10 @@ const char *const module_suffix = ".dylib";
 const char *const module_suffix = ".so";
 #endif
 
-std::string text_of(const char *text) { return text ? text : ""; }
+std::string text_of(const char *text)
+{
+    return text ? text : "";
+}
 
 void add_registration(Registration registration)
 {
@@ -71,8 +82,8 @@ bool load_plugin(const std::string &path, std::string &error)
         reinterpret_cast<HostPluginExitFunction>(module_function(handle, "HostPluginExit"));
     plugin.about =
         reinterpret_cast<HostPluginAboutFunction>(module_function(handle, "HostPluginAbout"));
-    const char *missing = !plugin.init   ? "HostPluginInit"
-                          : !plugin.exit ? "HostPluginExit"
+    const char *missing = !plugin.init    ? "HostPluginInit"
+                          : !plugin.exit  ? "HostPluginExit"
                           : !plugin.about ? "HostPluginAbout"
                                           : nullptr;
     if (missing) {
@@ -98,9 +109,15 @@ void unload_plugins()
     registered().clear();
 }
 
-const std::vector<Plugin> &plugins() { return loaded(); }
+const std::vector<Plugin> &plugins()
+{
+    return loaded();
+}
 
-const std::vector<Registration> &registrations() { return registered(); }
+const std::vector<Registration> &registrations()
+{
+    return registered();
+}
 
 const Registration *find_registration(RegistrationKind kind, const std::string &name)
 {
@@ -193,8 +210,8 @@ Registration file_registration(RegistrationKind kind, const char *name, const ch
 }  // namespace
 
 extern "C" void host_register_file_exporter(const char *name, const char *extension,
-                                            const char *description,
-                                            HostExporterCallback callback, const char *text)
+                                            const char *description, HostExporterCallback callback,
+                                            const char *text)
 {
     Registration r =
         file_registration(RegistrationKind::exporter, name, extension, description, text);
@@ -203,8 +220,8 @@ extern "C" void host_register_file_exporter(const char *name, const char *extens
 }
 
 extern "C" void host_register_file_importer(const char *name, const char *extension,
-                                            const char *description,
-                                            HostImporterCallback callback, const char *text)
+                                            const char *description, HostImporterCallback callback,
+                                            const char *text)
 {
     Registration r =
         file_registration(RegistrationKind::importer, name, extension, description, text);

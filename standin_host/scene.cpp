@@ -216,7 +216,10 @@ void reset_scene()
     start_scene(s);
 }
 
-int loose_list_count() { return loose_list_count_internal(); }
+int loose_list_count()
+{
+    return loose_list_count_internal();
+}
 
 int object_id(HostObject *object)
 {
@@ -293,7 +296,10 @@ void set_surface_type(HostSurface *surface, int type)
         record->type = type;
 }
 
-int palette_size() { return static_cast<int>(scene().palette.size()); }
+int palette_size()
+{
+    return static_cast<int>(scene().palette.size());
+}
 
 void select_objects(const std::vector<HostObject *> &objects)
 {
@@ -305,11 +311,20 @@ void select_objects(const std::vector<HostObject *> &objects)
     }
 }
 
-void set_version_number(float version) { scene().version = version; }
+void set_version_number(float version)
+{
+    scene().version = version;
+}
 
-void set_new_object_fails(bool fails) { scene().new_object_fails = fails; }
+void set_new_object_fails(bool fails)
+{
+    scene().new_object_fails = fails;
+}
 
-void set_palette_index_limit(int limit) { scene().palette_index_limit = limit; }
+void set_palette_index_limit(int limit)
+{
+    scene().palette_index_limit = limit;
+}
 
 }  // namespace standin
 
@@ -317,9 +332,15 @@ using namespace standin;
 
 // ---- Scene reading ----
 
-extern "C" float host_get_version_number(void) { return scene().version; }
+extern "C" float host_get_version_number(void)
+{
+    return scene().version;
+}
 
-extern "C" HostObject *host_get_world(void) { return scene().world; }
+extern "C" HostObject *host_get_world(void)
+{
+    return scene().world;
+}
 
 extern "C" HostList *host_selection_get_objects(void)
 {
@@ -329,9 +350,8 @@ extern "C" HostList *host_selection_get_objects(void)
     return list;
 }
 
-extern "C" void host_object_get_contents(HostObject *object, int *vertex_count,
-                                         int *unused_count, int *child_count,
-                                         HostList **vertices, HostList **surfaces,
+extern "C" void host_object_get_contents(HostObject *object, int *vertex_count, int *unused_count,
+                                         int *child_count, HostList **vertices, HostList **surfaces,
                                          HostList **children)
 {
     object = live_object(object);
@@ -342,8 +362,8 @@ extern "C" void host_object_get_contents(HostObject *object, int *vertex_count,
     if (child_count)
         *child_count = object ? object->children.count : 0;
     if (vertices)
-        *vertices = object && !object->vertex_nodes.empty() ? &object->vertex_nodes.front()
-                                                            : nullptr;
+        *vertices =
+            object && !object->vertex_nodes.empty() ? &object->vertex_nodes.front() : nullptr;
     if (surfaces)
         *surfaces = object ? object->surfaces.list() : nullptr;
     if (children)
@@ -499,9 +519,15 @@ extern "C" void object_add_surface(HostObject *object, HostSurface *surface)
     object->surfaces.append(surface);
 }
 
-extern "C" void object_calc_normals(HostObject *object) { calc_normals(object); }
+extern "C" void object_calc_normals(HostObject *object)
+{
+    calc_normals(object);
+}
 
-extern "C" void object_calc_normals_force(HostObject *object) { calc_normals(object); }
+extern "C" void object_calc_normals_force(HostObject *object)
+{
+    calc_normals(object);
+}
 
 extern "C" HostMaterial *new_material_rgb(unsigned int rgb)
 {
@@ -572,8 +598,7 @@ extern "C" void object_add_child(HostObject *parent, HostObject *child)
     child->node_in_parent = parent->children.append(child);
 }
 
-extern "C" void search_and_set_texture(HostObject *object, const char *directory,
-                                       const char *file)
+extern "C" void search_and_set_texture(HostObject *object, const char *directory, const char *file)
 {
     if ((object = live_object(object)))
         object->texture = std::string(directory ? directory : "") + (file ? file : "");

@@ -27,11 +27,11 @@ enum class RegistrationKind { exporter, importer, command, menu_item };
 // One registration call, as the host received it.
 struct Registration {
     RegistrationKind kind;
-    int plugin = -1;  // index into plugins(); -1 when made outside HostPluginInit
-    std::string name; // file handler or command name; menu label
+    int plugin = -1;   // index into plugins(); -1 when made outside HostPluginInit
+    std::string name;  // file handler or command name; menu label
     std::string extension;
-    std::string description;      // menu entries: the Tcl command line
-    std::string text;             // version text; menu entries: the help text
+    std::string description;  // menu entries: the Tcl command line
+    std::string text;         // version text; menu entries: the help text
     HostExporterCallback exporter = nullptr;
     HostImporterCallback importer = nullptr;
     HostCommandFunction command = nullptr;
@@ -89,8 +89,8 @@ bool tcl_eval_script_file(const std::string &path, const std::vector<std::string
 // log, status line and version reset. Loaded deliverables stay loaded.
 void reset_scene();
 
-int object_id(HostObject *object);         // stable per object, from 1 (the world)
-HostObject *object_by_id(int id);          // null when absent
+int object_id(HostObject *object);  // stable per object, from 1 (the world)
+HostObject *object_by_id(int id);   // null when absent
 int object_type(HostObject *object);
 HostObject *object_parent(HostObject *object);
 std::vector<HostObject *> object_children(HostObject *object);

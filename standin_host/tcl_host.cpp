@@ -325,8 +325,8 @@ int add_surface_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const
             return TCL_ERROR;
         HostVertex *vertex = host_object_get_vertex_at_index(object, number);
         if (!vertex)
-            return fail(interp, "object " + std::to_string(object_id(object)) +
-                                    " has no vertex " + std::to_string(number));
+            return fail(interp, "object " + std::to_string(object_id(object)) + " has no vertex " +
+                                    std::to_string(number));
         corners.push_back(vertex);
     }
     if (corners.size() > USHRT_MAX)
@@ -371,8 +371,7 @@ int object_get_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
         Tcl_SetObjResult(interp, list);
     } else if (field == "surfaces") {
         HostList *vertex_list = nullptr;
-        host_object_get_contents(object, nullptr, nullptr, nullptr, &vertex_list, nullptr,
-                                 nullptr);
+        host_object_get_contents(object, nullptr, nullptr, nullptr, &vertex_list, nullptr, nullptr);
         Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
         for (const HostSurface *surface : object_surfaces(object)) {
             Tcl_Obj *corners = Tcl_NewListObj(0, nullptr);
@@ -434,14 +433,22 @@ Tcl_Interp *interp()
         Tcl_ObjCmdProc *proc;
     };
     static const Command commands[] = {
-        {"plugins", plugins_command},     {"import", import_command},
-        {"export", export_command},       {"select", select_command},
-        {"menu", menu_command},           {"host", host_command},
-        {"world", world_command},         {"children", children_command},
-        {"tree", tree_command},           {"messages", messages_command},
-        {"new_object", new_object_command}, {"add_child", add_child_command},
-        {"object_get", object_get_command}, {"object_set", object_set_command},
-        {"add_vertex", add_vertex_command}, {"add_surface", add_surface_command},
+        {"plugins", plugins_command},
+        {"import", import_command},
+        {"export", export_command},
+        {"select", select_command},
+        {"menu", menu_command},
+        {"host", host_command},
+        {"world", world_command},
+        {"children", children_command},
+        {"tree", tree_command},
+        {"messages", messages_command},
+        {"new_object", new_object_command},
+        {"add_child", add_child_command},
+        {"object_get", object_get_command},
+        {"object_set", object_set_command},
+        {"add_vertex", add_vertex_command},
+        {"add_surface", add_surface_command},
     };
     for (const Command &command : commands)
         Tcl_CreateObjCommand(the_interp, command.name, command.proc, nullptr, nullptr);
@@ -450,7 +457,10 @@ Tcl_Interp *interp()
 
 }  // namespace
 
-std::string tcl_unavailable_reason() { return ""; }
+std::string tcl_unavailable_reason()
+{
+    return "";
+}
 
 void shut_down_tcl()
 {
@@ -463,8 +473,8 @@ void shut_down_tcl()
 
 bool tcl_eval(const std::string &script, std::string &result)
 {
-    const int status = Tcl_EvalEx(interp(), script.c_str(), static_cast<int>(script.size()),
-                                  TCL_EVAL_GLOBAL);
+    const int status =
+        Tcl_EvalEx(interp(), script.c_str(), static_cast<int>(script.size()), TCL_EVAL_GLOBAL);
     result = Tcl_GetStringResult(interp());
     return status == TCL_OK;
 }

@@ -12,7 +12,10 @@ const char *const no_tcl = "no Tcl interpreter: the stand-in host for Windows is
 
 }  // namespace
 
-std::string tcl_unavailable_reason() { return no_tcl; }
+std::string tcl_unavailable_reason()
+{
+    return no_tcl;
+}
 
 void shut_down_tcl() {}
 
@@ -43,7 +46,6 @@ bool run_menu_item(const std::string &label, std::string &result)
 
 extern "C" const char *tcl_eval_file(const char *path)
 {
-    std::fprintf(stderr, "host: cannot evaluate %s: %s\n", path ? path : "(null)",
-                 standin::no_tcl);
+    std::fprintf(stderr, "host: cannot evaluate %s: %s\n", path ? path : "(null)", standin::no_tcl);
     return standin::no_tcl;
 }

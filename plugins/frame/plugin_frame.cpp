@@ -5,14 +5,12 @@ extern "C" int HostPluginInit(void)
     (void)host_get_version_number(); /* any host version is accepted */
     switch (plugin_row.kind) {
     case PLUGIN_FILE_EXPORTER:
-        host_register_file_exporter(plugin_row.name, plugin_row.extension,
-                                    plugin_row.description, plugin_row.exporter,
-                                    plugin_row.version_text);
+        host_register_file_exporter(plugin_row.name, plugin_row.extension, plugin_row.description,
+                                    plugin_row.exporter, plugin_row.version_text);
         break;
     case PLUGIN_FILE_IMPORTER:
-        host_register_file_importer(plugin_row.name, plugin_row.extension,
-                                    plugin_row.description, plugin_row.importer,
-                                    plugin_row.version_text);
+        host_register_file_importer(plugin_row.name, plugin_row.extension, plugin_row.description,
+                                    plugin_row.importer, plugin_row.version_text);
         break;
     case PLUGIN_TOOLS_COMMAND:
         host_add_command(plugin_row.command_name, plugin_row.command);

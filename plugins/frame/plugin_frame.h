@@ -50,31 +50,28 @@ constexpr PluginRow plugin_file_row(PluginKind kind, const char *name, const cha
 }
 
 constexpr PluginRow plugin_file_exporter(const char *name, const char *extension,
-                                         const char *description,
-                                         HostExporterCallback callback,
+                                         const char *description, HostExporterCallback callback,
                                          const char *version_text, const char *about)
 {
-    PluginRow row = plugin_file_row(PLUGIN_FILE_EXPORTER, name, extension, description,
-                                    version_text, about);
+    PluginRow row =
+        plugin_file_row(PLUGIN_FILE_EXPORTER, name, extension, description, version_text, about);
     row.exporter = callback;
     return row;
 }
 
 constexpr PluginRow plugin_file_importer(const char *name, const char *extension,
-                                         const char *description,
-                                         HostImporterCallback callback,
+                                         const char *description, HostImporterCallback callback,
                                          const char *version_text, const char *about)
 {
-    PluginRow row = plugin_file_row(PLUGIN_FILE_IMPORTER, name, extension, description,
-                                    version_text, about);
+    PluginRow row =
+        plugin_file_row(PLUGIN_FILE_IMPORTER, name, extension, description, version_text, about);
     row.importer = callback;
     return row;
 }
 
 /* The command is registered first, then its Tools-menu entry. */
 constexpr PluginRow plugin_tools_command(const char *command_name, HostCommandFunction command,
-                                         const char *menu_label,
-                                         const char *menu_command_line,
+                                         const char *menu_label, const char *menu_command_line,
                                          const char *menu_help, const char *about)
 {
     PluginRow row{};

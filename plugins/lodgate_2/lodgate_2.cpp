@@ -26,9 +26,8 @@ static const struct {
     const char *marker;
     NameCategory category;
 } category_markers[] = {
-    {"Dmg", CATEGORY_DAMAGED},       {"Damage", CATEGORY_DAMAGED},
-    {"propFast", CATEGORY_PROPS},    {"PropBent", CATEGORY_PROPS},
-    {"propSoft", CATEGORY_PROPS},    {"SW", CATEGORY_SOFTWARE},
+    {"Dmg", CATEGORY_DAMAGED},    {"Damage", CATEGORY_DAMAGED}, {"propFast", CATEGORY_PROPS},
+    {"PropBent", CATEGORY_PROPS}, {"propSoft", CATEGORY_PROPS}, {"SW", CATEGORY_SOFTWARE},
 };
 
 typedef struct ObjectContents {
@@ -43,8 +42,8 @@ static ObjectContents read_contents(HostObject *object)
     int unused_count = 0;
     HostList *vertices = nullptr;
     HostList *surfaces = nullptr;
-    host_object_get_contents(object, &contents.vertex_count, &unused_count,
-                             &contents.child_count, &vertices, &surfaces, &contents.children);
+    host_object_get_contents(object, &contents.vertex_count, &unused_count, &contents.child_count,
+                             &vertices, &surfaces, &contents.children);
     return contents;
 }
 
@@ -71,14 +70,10 @@ static NameCategory name_category(const char *name)
 static int category_switch(NameCategory category, const LodGateSettings *settings)
 {
     switch (category) {
-    case CATEGORY_DAMAGED:
-        return settings->damaged;
-    case CATEGORY_PROPS:
-        return settings->props;
-    case CATEGORY_SOFTWARE:
-        return settings->software;
-    case CATEGORY_UNDAMAGED:
-        break;
+    case CATEGORY_DAMAGED: return settings->damaged;
+    case CATEGORY_PROPS: return settings->props;
+    case CATEGORY_SOFTWARE: return settings->software;
+    case CATEGORY_UNDAMAGED: break;
     }
     return settings->undamaged;
 }

@@ -5,8 +5,13 @@
 /* The importer's tables: one file at a time. */
 static LodVertex lod_read_vertices[LOD_IMPORT_MAX_VERTICES];
 static LodReadSurface lod_read_surfaces[LOD_IMPORT_MAX_SURFACES];
-static LodReadTables lod_import = {lod_read_vertices, LOD_IMPORT_MAX_VERTICES, lod_read_surfaces,
-                                   LOD_IMPORT_MAX_SURFACES, LOD_DEFAULT_SWITCH_DISTANCE, 0, 0};
+static LodReadTables lod_import = {lod_read_vertices,
+                                   LOD_IMPORT_MAX_VERTICES,
+                                   lod_read_surfaces,
+                                   LOD_IMPORT_MAX_SURFACES,
+                                   LOD_DEFAULT_SWITCH_DISTANCE,
+                                   0,
+                                   0};
 
 static HostObject *import_lod_file(const char *path);
 

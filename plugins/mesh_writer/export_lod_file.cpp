@@ -5,7 +5,8 @@
 static int export_lod_file(const char *path, HostObject *passed_object);
 
 /* Printed once per vertex written. */
-static const char mesh_writer_vertex_message[] = "normals are now stored in the SVertex structure\n";
+static const char mesh_writer_vertex_message[] =
+    "normals are now stored in the SVertex structure\n";
 
 extern const PluginRow plugin_row =
     plugin_file_exporter("LOD", ".lod", "LOD", export_lod_file, "level of detail plugin",

@@ -8,8 +8,8 @@
 #include "qx_reader.h"
 
 extern const PluginRow plugin_row =
-    plugin_file_importer("QX", ".qx", "Veltaro .QX files", import_qx_file,
-                         ".QX importer ver 1.0a", "QX Import Plugin - Version 1.0a");
+    plugin_file_importer("QX", ".qx", "Veltaro .QX files", import_qx_file, ".QX importer ver 1.0a",
+                         "QX Import Plugin - Version 1.0a");
 
 /* The one import's state. */
 static QxImport qx_import;
@@ -130,43 +130,21 @@ static int qx_handle_record(QxImport *qx, FILE *stream, QxRecordKind kind, int r
         /* "unxecpected" kept as the target system writes it. */
         printf("error: unxecpected file header\r\n");
         return 0;
-    case QX_KIND_NAMELIST:
-        printf("error: unexpected namelist record\r\n");
-        return 0;
-    case QX_KIND_MATERIALTABLE:
-        printf("error: unexpected materialtable record\r\n");
-        return 1;
-    case QX_KIND_GROUP:
-        return qx_push_group(qx);
-    case QX_KIND_PARTS:
-        return qx_push_parts(qx, record_number);
-    case QX_KIND_LOD:
-        return 1; /* the level numbers that count stand in the [Model] record */
-    case QX_KIND_MODEL:
-        return qx_read_model(qx, stream);
-    case QX_KIND_COMMENT:
-        return qx_read_comment(qx, stream);
-    case QX_KIND_FILEREFERENCE:
-        return qx_read_file_reference(qx, stream);
-    case QX_KIND_TRANSLATE:
-        qx_read_translate(qx, stream);
-        return 1;
-    case QX_KIND_ROTATE:
-        qx_read_rotate(qx, stream);
-        return 1;
-    case QX_KIND_MATRIX:
-        qx_read_matrix(qx, stream);
-        return 1;
-    case QX_KIND_DOF:
-        return qx_read_dof(qx, stream);
-    case QX_KIND_TEXTUREFILE:
-        return qx_read_texture_file(qx, stream);
-    case QX_KIND_ENDGROUP:
-        qx_pop_group(qx);
-        return 1;
-    case QX_KIND_ENDPARTS:
-        qx_pop_parts(qx);
-        return 1;
+    case QX_KIND_NAMELIST: printf("error: unexpected namelist record\r\n"); return 0;
+    case QX_KIND_MATERIALTABLE: printf("error: unexpected materialtable record\r\n"); return 1;
+    case QX_KIND_GROUP: return qx_push_group(qx);
+    case QX_KIND_PARTS: return qx_push_parts(qx, record_number);
+    case QX_KIND_LOD: return 1; /* the level numbers that count stand in the [Model] record */
+    case QX_KIND_MODEL: return qx_read_model(qx, stream);
+    case QX_KIND_COMMENT: return qx_read_comment(qx, stream);
+    case QX_KIND_FILEREFERENCE: return qx_read_file_reference(qx, stream);
+    case QX_KIND_TRANSLATE: qx_read_translate(qx, stream); return 1;
+    case QX_KIND_ROTATE: qx_read_rotate(qx, stream); return 1;
+    case QX_KIND_MATRIX: qx_read_matrix(qx, stream); return 1;
+    case QX_KIND_DOF: return qx_read_dof(qx, stream);
+    case QX_KIND_TEXTUREFILE: return qx_read_texture_file(qx, stream);
+    case QX_KIND_ENDGROUP: qx_pop_group(qx); return 1;
+    case QX_KIND_ENDPARTS: qx_pop_parts(qx); return 1;
     }
     return 0;
 }

@@ -8,8 +8,13 @@
 /* The mesh loading's tables: one level file at a time. */
 static LodVertex qx_lod_vertices[LOD_QX_LOAD_MAX_VERTICES];
 static LodReadSurface qx_lod_surfaces[LOD_QX_LOAD_MAX_SURFACES];
-static LodReadTables qx_lod_tables = {qx_lod_vertices, LOD_QX_LOAD_MAX_VERTICES, qx_lod_surfaces,
-                                      LOD_QX_LOAD_MAX_SURFACES, LOD_DEFAULT_SWITCH_DISTANCE, 0, 0};
+static LodReadTables qx_lod_tables = {qx_lod_vertices,
+                                      LOD_QX_LOAD_MAX_VERTICES,
+                                      qx_lod_surfaces,
+                                      LOD_QX_LOAD_MAX_SURFACES,
+                                      LOD_DEFAULT_SWITCH_DISTANCE,
+                                      0,
+                                      0};
 
 /* Splits the texture path at its last '/'; a path without one gives no texture. */
 static void qx_set_texture(HostObject *object, const char *texture_path)

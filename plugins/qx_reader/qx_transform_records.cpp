@@ -42,7 +42,7 @@ void qx_read_matrix(QxImport *qx, FILE *stream)
     matrix_identity(local);
     for (int column = 0; column < 4; ++column) {
         (void)fscanf(stream, "%f %f %f %f\r\n", &local[column], &local[4 + column],
-                         &local[8 + column], &local[12 + column]);
+                     &local[8 + column], &local[12 + column]);
     }
     apply_local_transform(qx, local);
 }
@@ -90,10 +90,10 @@ static QxResult map_comment_dof_line(const float *matrix, const char *line, char
     const int translate = sscanf(line, "(dofTranslate %f,%f,%f,%f,%f%n", &axis[0], &axis[1],
                                  &axis[2], &limit_min, &limit_max, &translate_end) == 5 &&
                           translate_end >= 0;
-    if (!translate && (sscanf(line, "(dofRotate %f,%f,%f,%f,%f,%f,%f,%f%n", &origin[0],
-                              &origin[1], &origin[2], &axis[0], &axis[1], &axis[2], &limit_min,
-                              &limit_max, &rotate_end) != 8 ||
-                       rotate_end < 0)) {
+    if (!translate &&
+        (sscanf(line, "(dofRotate %f,%f,%f,%f,%f,%f,%f,%f%n", &origin[0], &origin[1], &origin[2],
+                &axis[0], &axis[1], &axis[2], &limit_min, &limit_max, &rotate_end) != 8 ||
+         rotate_end < 0)) {
         return QX_NOT_A_DOF_LINE;
     }
     const int end = translate ? translate_end : rotate_end;
@@ -263,12 +263,12 @@ int qx_read_texture_file(QxImport *qx, FILE *stream)
     const char *data = host_object_get_data(qx->texture_holder);
     char distance[NUMBER_TEXT_G10_SIZE];
     number_text_g10(distance, model_dist);
-    int length = snprintf(qx->texture_holder_text, sizeof qx->texture_holder_text,
-                          "%s" QX_TAG_TEXTUREFILE "\n%s\n%u ; texindex\n%u ; width\n%u ; height\n"
-                          "%s ; modelDist\n%x ; flags\n%u ; CRC\n",
-                          data != nullptr ? data : "", path, (unsigned int)texindex,
-                          (unsigned int)width, (unsigned int)height, distance, flags,
-                          (unsigned int)crc);
+    int length =
+        snprintf(qx->texture_holder_text, sizeof qx->texture_holder_text,
+                 "%s" QX_TAG_TEXTUREFILE "\n%s\n%u ; texindex\n%u ; width\n%u ; height\n"
+                 "%s ; modelDist\n%x ; flags\n%u ; CRC\n",
+                 data != nullptr ? data : "", path, (unsigned int)texindex, (unsigned int)width,
+                 (unsigned int)height, distance, flags, (unsigned int)crc);
     if (length < 0 || (size_t)length >= sizeof qx->texture_holder_text) {
         printf("error: texture file text longer than %d characters\r\n", QX_HOLDER_TEXT_SIZE - 1);
         return 0;

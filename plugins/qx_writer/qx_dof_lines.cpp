@@ -123,8 +123,8 @@ static QxResult rewrite_dof_line(const float *matrix, const char *line, char *ou
         keyword = "(dofTranslate ";
         count = TRANSLATE_NUMBERS;
         dof_map(matrix, 1, &v[0]);
-    } else if (sscanf(line, "(dofRotate %f,%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3],
-                      &v[4], &v[5], &v[6], &v[7]) == ROTATE_NUMBERS) {
+    } else if (sscanf(line, "(dofRotate %f,%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4],
+                      &v[5], &v[6], &v[7]) == ROTATE_NUMBERS) {
         keyword = "(dofRotate ";
         count = ROTATE_NUMBERS;
         dof_map(matrix, 0, &v[0]);

@@ -32,9 +32,8 @@ static ObjectContents read_contents(HostObject *object)
     ObjectContents contents = {0, 0, nullptr, nullptr};
     int unused_count = 0;
     HostList *surfaces = nullptr;
-    host_object_get_contents(object, &contents.vertex_count, &unused_count,
-                             &contents.child_count, &contents.vertices, &surfaces,
-                             &contents.children);
+    host_object_get_contents(object, &contents.vertex_count, &unused_count, &contents.child_count,
+                             &contents.vertices, &surfaces, &contents.children);
     return contents;
 }
 
@@ -96,9 +95,9 @@ static void read_url_matrix(const char *url, float *m)
     matrix_identity(m);
     if (url == nullptr)
         return;
-    (void)sscanf(url, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &m[0], &m[1], &m[2],
-                 &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12], &m[13],
-                 &m[14], &m[15]);
+    (void)sscanf(url, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &m[0], &m[1], &m[2], &m[3],
+                 &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12], &m[13], &m[14],
+                 &m[15]);
 }
 
 /* The "%d" three characters in front of the name's first '.', or from the
@@ -144,8 +143,8 @@ static int take_model_name(QxExport *qx, HostObject *object)
 
 /* The object's data text with its DOF lines mapped into the frame of matrix,
  * and the [Matrix] block of matrix, in the order asked for. */
-static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object,
-                                  const float *matrix, int matrix_first)
+static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, const float *matrix,
+                                  int matrix_first)
 {
     const char *data = host_object_get_data(object);
     if (data == nullptr)
@@ -190,8 +189,7 @@ static void write_transform_and_data(QxExport *qx, FILE *file, HostObject *objec
     write_data_and_matrix(qx, file, object, url_matrix, is_reference);
 }
 
-static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
-                               int parts_number)
+static void write_model_record(const QxExport *qx, FILE *file, const int *slots, int parts_number)
 {
     fputs(QX_TAG_MODEL "\r\n", file);
     write_text(file, qx->model_name);

@@ -10,8 +10,8 @@
 #include "transform_math.h"
 
 enum {
-    QX_NO_LEVEL = 999,  /* level number of a mesh object without a readable one */
-    QX_NOT_A_MESH = -2  /* qx_write_object's result for every other object */
+    QX_NO_LEVEL = 999, /* level number of a mesh object without a readable one */
+    QX_NOT_A_MESH = -2 /* qx_write_object's result for every other object */
 };
 
 /* Everything one export keeps. One instance, in static storage for its

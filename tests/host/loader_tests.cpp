@@ -67,8 +67,7 @@ TEST(host_loader, KeepsTheRegistrationsInOrderTaggedWithTheirPlugin)
     // Loading the same module again, by its path or by another path to the
     // same file, neither loads nor initialises it again.
     const std::filesystem::path path(test_plugin);
-    const std::string same_file =
-        (path.parent_path() / "." / path.filename()).string();
+    const std::string same_file = (path.parent_path() / "." / path.filename()).string();
     const size_t count = standin::registrations().size();
     for (const std::string &again : {std::string(test_plugin), same_file}) {
         ASSERT_NO_FATAL_FAILURE(load_or_fail(again));
@@ -82,7 +81,11 @@ TEST(host_loader, AnyHostVersionStillGivesTheRegistrationsAndZero)
     ASSERT_NO_FATAL_FAILURE(load_or_fail(test_plugin));
     const standin::Plugin &plugin =
         standin::plugins().at(static_cast<size_t>(loaded_index(test_plugin)));
-    const float versions[] = {4.0f, 0.0f, -1.0f, 1e30f, std::numeric_limits<float>::quiet_NaN(),
+    const float versions[] = {4.0f,
+                              0.0f,
+                              -1.0f,
+                              1e30f,
+                              std::numeric_limits<float>::quiet_NaN(),
                               std::numeric_limits<float>::infinity()};
     for (float version : versions) {
         standin::set_version_number(version);
@@ -112,8 +115,7 @@ TEST(host_loader, AboutTextIsOneConstantBeforeInitAfterItAndAfterExit)
     EXPECT_STREQ(before, "Test Plugin - Version 1.0");
 
     ASSERT_NO_FATAL_FAILURE(load_or_fail(copy));
-    const standin::Plugin &plugin =
-        standin::plugins().at(static_cast<size_t>(loaded_index(copy)));
+    const standin::Plugin &plugin = standin::plugins().at(static_cast<size_t>(loaded_index(copy)));
     EXPECT_EQ(plugin.about(), before);
     EXPECT_EQ(plugin.exit(), 0);
     EXPECT_EQ(plugin.about(), before);
@@ -198,8 +200,14 @@ bool read_dynamic_names(const std::string &bytes, std::set<std::string> &names,
     return found;
 }
 
-unsigned char binding64(unsigned char info) { return ELF64_ST_BIND(info); }
-unsigned char binding32(unsigned char info) { return ELF32_ST_BIND(info); }
+unsigned char binding64(unsigned char info)
+{
+    return ELF64_ST_BIND(info);
+}
+unsigned char binding32(unsigned char info)
+{
+    return ELF32_ST_BIND(info);
+}
 
 bool dynamic_names(const std::string &path, std::set<std::string> &names)
 {

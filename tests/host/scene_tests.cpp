@@ -122,7 +122,8 @@ TEST_F(host_scene, NormalsFollowNewellsMethodOverTheCorners)
         {"counter-clockwise quad in XY", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, {0, 0, 1}},
         {"clockwise quad in XY", {{0, 0, 0}, {0, 2, 0}, {2, 2, 0}, {2, 0, 0}}, {0, 0, -1}},
         {"triangle in YZ", {{5, 0, 0}, {5, 3, 0}, {5, 0, 3}}, {1, 0, 0}},
-        {"slanted triangle", {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"slanted triangle",
+         {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
          {0.57735027f, 0.57735027f, 0.57735027f}},
         {"collinear corners", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}, {0, 0, 0}},
         {"two corners", {{0, 0, 0}, {1, 0, 0}}, {0, 0, 0}},
@@ -361,8 +362,7 @@ TEST_F(host_scene, MessagesAreLoggedInOrderWithoutTruncation)
     EXPECT_EQ(log[1].kind, standin::MessageKind::status);
     EXPECT_EQ(log[1].text, "Loading LOD file...");
     EXPECT_EQ(log[2].text, "3 objects, 12.50%");
-    EXPECT_EQ(standin::dialogs(),
-              (std::vector<std::string>{log[0].text, "3 objects, 12.50%"}));
+    EXPECT_EQ(standin::dialogs(), (std::vector<std::string>{log[0].text, "3 objects, 12.50%"}));
     EXPECT_EQ(standin::status_line(), "Done.");
 
     standin::reset_scene();

@@ -15,7 +15,7 @@ using test_support::HostTest;
 using test_support::make_object;
 // Suite names carry "host" so that ctest -R host selects them.
 class host_tcl : public HostTest {
-protected:
+  protected:
     void SetUp() override
     {
         HostTest::SetUp();
@@ -252,9 +252,9 @@ TEST_F(host_tcl, ImportExportAndSelectCommandsRunTheRegisteredHandlers)
 TEST_F(host_tcl, PluginsCommandListsAboutTextsAndRegistrations)
 {
     ASSERT_NO_FATAL_FAILURE(load_test_plugin());
-    const std::string listing = eval_ok(
-        "foreach p [plugins] { if {[dict get $p path] eq {" HOST_TEST_PLUGIN "}} { "
-        "return [list [dict get $p about] [dict get $p registrations]] } }");
+    const std::string listing =
+        eval_ok("foreach p [plugins] { if {[dict get $p path] eq {" HOST_TEST_PLUGIN "}} { "
+                "return [list [dict get $p about] [dict get $p registrations]] } }");
     EXPECT_EQ(listing,
               "{Test Plugin - Version 1.0} {{command test_plugin_command} "
               "{menu_item TestPlugin {host test_plugin_command} {runs the test command}}}");
@@ -284,8 +284,8 @@ TEST(host_executable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
 // Runs the executable; returns its exit status and what it printed.
 int run_executable(const std::string &arguments, std::string &output)
 {
-    const std::string command = std::string("'") + STANDIN_HOST_EXECUTABLE + "' " + arguments +
-                                " 2>&1";
+    const std::string command =
+        std::string("'") + STANDIN_HOST_EXECUTABLE + "' " + arguments + " 2>&1";
     std::FILE *pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -303,17 +303,16 @@ TEST(host_executable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
     const std::string data = HOST_TEST_DATA_DIR;
     const std::string plugin = std::string("--plugin '") + HOST_TEST_PLUGIN + "' ";
     std::string output;
-    EXPECT_EQ(run_executable(plugin + "'" + data + "/executable_check.tcl' first 'second arg'",
-                             output),
-              0)
+    EXPECT_EQ(
+        run_executable(plugin + "'" + data + "/executable_check.tcl' first 'second arg'", output),
+        0)
         << output;
     EXPECT_EQ(output, "test_plugin_command ran\nexecutable check passed\n");
 
     EXPECT_EQ(run_executable(plugin + "'" + data + "/failing_script.tcl'", output), 1);
     EXPECT_NE(output.find("deliberate failure"), std::string::npos) << output;
 
-    EXPECT_EQ(run_executable("--plugin /nonexistent/plugin.so '" + data +
-                                 "/executable_check.tcl'",
+    EXPECT_EQ(run_executable("--plugin /nonexistent/plugin.so '" + data + "/executable_check.tcl'",
                              output),
               1);
     EXPECT_NE(output.find("/nonexistent/plugin.so"), std::string::npos) << output;

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 
-
 namespace lod_test {
 
 void LodHostTest::SetUp()
@@ -29,8 +28,7 @@ HostObject *make_triangle(const char *name)
     test_support::add_vertex(object, 1, 0, 0);
     test_support::add_vertex(object, 0, 1, 0);
     const int grey = add_material(0x808080, 0, 0, nullptr);
-    HostSurface *surface =
-        test_support::add_surface(object, {0, 1, 2}, {0, 1, 0}, {0, 0, 1}, grey);
+    HostSurface *surface = test_support::add_surface(object, {0, 1, 2}, {0, 1, 0}, {0, 0, 1}, grey);
     surface_set_twosided(surface, 1);
     surface->normal_x = 0;
     surface->normal_y = 0;
@@ -49,7 +47,7 @@ HostObject *make_cube(const char *name)
         float normal[3];
     };
     const Face faces[6] = {
-        {{0, 2, 3, 1}, {0, 0, -1}}, {{4, 5, 7, 6}, {0, 0, 1}}, {{0, 1, 5, 4}, {0, -1, 0}},
+        {{0, 2, 3, 1}, {0, 0, -1}}, {{4, 5, 7, 6}, {0, 0, 1}},  {{0, 1, 5, 4}, {0, -1, 0}},
         {{2, 6, 7, 3}, {0, 1, 0}},  {{0, 4, 6, 2}, {-1, 0, 0}}, {{1, 3, 7, 5}, {1, 0, 0}},
     };
     const int material = add_material(0x204060, 2, 0.25f, "0,12,01");
@@ -77,7 +75,6 @@ HostObject *import_lod(const std::string &path)
         return nullptr;
     return imported.front();
 }
-
 
 std::vector<std::string> crlf_lines(const std::string &bytes)
 {

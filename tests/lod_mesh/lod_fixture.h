@@ -11,7 +11,7 @@
 namespace lod_test {
 
 class LodHostTest : public test_support::HostTest {
-protected:
+  protected:
     void SetUp() override;
     test_support::TempDir temp;
 };

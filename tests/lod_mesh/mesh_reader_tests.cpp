@@ -18,8 +18,8 @@ class MeshReader : public LodHostTest {};
 std::string lod_file(const std::string &distance, const std::vector<std::string> &vertex_lines,
                      const std::vector<std::string> &surface_lines)
 {
-    std::string text = "1 LODShape\n1\n" + distance + "\n" +
-                       std::to_string(vertex_lines.size()) + "\n";
+    std::string text =
+        "1 LODShape\n1\n" + distance + "\n" + std::to_string(vertex_lines.size()) + "\n";
     for (const std::string &line : vertex_lines)
         text += line + "\n";
     text += std::to_string(surface_lines.size()) + "\n";
@@ -76,7 +76,8 @@ TEST_F(MeshReader, RegistersTheLodImporter)
 TEST_F(MeshReader, ImportsTheTriangle)
 {
     const int descriptors = lod_test::open_descriptor_count();
-    HostObject *object = lod_test::import_lod(test_support::test_data_path("lod_mesh/triangle.lod"));
+    HostObject *object =
+        lod_test::import_lod(test_support::test_data_path("lod_mesh/triangle.lod"));
     ASSERT_NE(object, nullptr);
     EXPECT_STREQ(host_object_get_name(object), "triangle.lod");
     EXPECT_STREQ(host_object_get_data(object), "lodGate_2=250.0000000");
@@ -129,7 +130,9 @@ TEST_F(MeshReader, AnyWhiteSpaceSeparatesItems)
     for (char c : lines) {
         if (c != '\r')
             lf += c;
-        spread += c == ' ' ? std::string(" \t ") : c == '\n' ? std::string("\n\n") : std::string(1, c);
+        spread += c == ' '    ? std::string(" \t ")
+                  : c == '\n' ? std::string("\n\n")
+                              : std::string(1, c);
     }
     // The first line needs its word and the rest may run together.
     std::string joined = "1 LODShape\n";
@@ -268,8 +271,7 @@ TEST_F(MeshReader, FilesBreakingTheFormatOrTheLimitsFailCleanly)
     };
     const Case cases[] = {
         {"more vertices than the table", test_support::crlf("1 LODShape\n1\n1\n15501\n")},
-        {"more surfaces than the table",
-         test_support::crlf("1 LODShape\n1\n1\n0\n4001\n")},
+        {"more surfaces than the table", test_support::crlf("1 LODShape\n1\n1\n0\n4001\n")},
         {"negative vertex count", test_support::crlf("1 LODShape\n1\n1\n-1\n0\n")},
         {"negative surface count",
          test_support::crlf("1 LODShape\n1\n1\n1\n0 0 0 0 0 0 0 0\n-1\n")},
@@ -307,7 +309,8 @@ TEST_F(MeshReader, FilesBreakingTheFormatOrTheLimitsFailCleanly)
 TEST_F(MeshReader, HostGivingNoObjectFailsTheImport)
 {
     standin::set_new_object_fails(true);
-    HostObject *object = lod_test::import_lod(test_support::test_data_path("lod_mesh/triangle.lod"));
+    HostObject *object =
+        lod_test::import_lod(test_support::test_data_path("lod_mesh/triangle.lod"));
     standin::set_new_object_fails(false);
     EXPECT_EQ(object, nullptr);
     EXPECT_EQ(standin::dialogs(), std::vector<std::string>{"LOD import failed"});

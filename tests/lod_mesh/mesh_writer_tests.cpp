@@ -111,12 +111,9 @@ TEST_F(MeshWriter, MaterialNamesAndTwoSidedStateGiveAuxValueAndFlags)
         const char *surface_start;  // normal (0,0,1): the Z bit is always added
     };
     const Case cases[] = {
-        {"3,25,00", true, true, "0888 7 3 25 90 "},
-        {"3,25,80", false, true, "0888 7 3 25 10 "},
-        {"5,7", false, true, "0888 7 3 7 10 "},
-        {"5,7,41", true, true, "0888 7 3 7 d1 "},
-        {"steel", false, true, "0888 7 3 10 10 "},
-        {nullptr, false, true, "0888 7 3 10 10 "},
+        {"3,25,00", true, true, "0888 7 3 25 90 "}, {"3,25,80", false, true, "0888 7 3 25 10 "},
+        {"5,7", false, true, "0888 7 3 7 10 "},     {"5,7,41", true, true, "0888 7 3 7 d1 "},
+        {"steel", false, true, "0888 7 3 10 10 "},  {nullptr, false, true, "0888 7 3 10 10 "},
         {nullptr, true, false, "0000 0 3 10 90 "},
     };
     for (const Case &c : cases) {
@@ -147,12 +144,9 @@ TEST_F(MeshWriter, LevelSwitchDistanceFromTheDataString)
         const char *line;
     };
     const Case cases[] = {
-        {"lodGate_2=42.5", "42.500000"},
-        {nullptr, "10000.000000"},
-        {"lodGate_2=abc", "10000.000000"},
-        {" lodGate_2=5", "10000.000000"},
-        {"LODGATE_2=5", "10000.000000"},
-        {"lodGate_2=5 and more text", "5.000000"},
+        {"lodGate_2=42.5", "42.500000"},   {nullptr, "10000.000000"},
+        {"lodGate_2=abc", "10000.000000"}, {" lodGate_2=5", "10000.000000"},
+        {"LODGATE_2=5", "10000.000000"},   {"lodGate_2=5 and more text", "5.000000"},
         {"lodGate_2=-0", "0.000000"},
     };
     const std::string long_data = "lodGate_2=12" + std::string(3000, ' ') + "and text";
@@ -166,8 +160,8 @@ TEST_F(MeshWriter, LevelSwitchDistanceFromTheDataString)
         const std::string path = temp.path("far.lod");
         ASSERT_EQ(lod_test::export_selected(object, path), 1);
         // Vertices but no surface: five lines.
-        EXPECT_EQ(read_file(path), test_support::crlf(std::string("1 LODShape\n1\n") + c.line +
-                                                      "\n0\n0\n"))
+        EXPECT_EQ(read_file(path),
+                  test_support::crlf(std::string("1 LODShape\n1\n") + c.line + "\n0\n0\n"))
             << (c.data ? c.data : "(null)");
     }
 }
@@ -206,9 +200,9 @@ TEST_F(MeshWriter, RefusalsLeaveTheFileAlone)
 {
     struct Case {
         const char *what;
-        int selected;       // objects selected
-        const char *path;   // null: a null path; "<missing dir>": a path that cannot open
-        const char *dialog; // "" for none
+        int selected;        // objects selected
+        const char *path;    // null: a null path; "<missing dir>": a path that cannot open
+        const char *dialog;  // "" for none
     };
     const Case cases[] = {
         {"two selected, empty path", 2, "", "only one object may be selected for export"},
@@ -359,7 +353,8 @@ TEST_F(MeshWriter, SurfacesTheHostShouldNeverHoldAreRefused)
         const char *dialog;
     };
     const Case cases[] = {
-        {true, 0, "can't export 'stray' as a LOD file: a surface corner is not one of its vertices"},
+        {true, 0,
+         "can't export 'stray' as a LOD file: a surface corner is not one of its vertices"},
         {false, 2,
          "can't export 'stray' as a LOD file: a surface has fewer corners than its corner count"},
     };
@@ -374,11 +369,10 @@ TEST_F(MeshWriter, SurfacesTheHostShouldNeverHoldAreRefused)
         HostSurface *surface = new_surface();
         surface_add_vertex(surface, host_object_get_vertex_at_index(object, 0), 0, 0);
         surface_add_vertex(surface, host_object_get_vertex_at_index(object, 1), 0, 0);
-        surface_add_vertex(surface,
-                           c.foreign_corner ? foreign : host_object_get_vertex_at_index(object, 2),
-                           0, 0);
-        surface->corner_count = static_cast<unsigned short>(surface->corner_count +
-                                                            c.extra_corner_count);
+        surface_add_vertex(
+            surface, c.foreign_corner ? foreign : host_object_get_vertex_at_index(object, 2), 0, 0);
+        surface->corner_count =
+            static_cast<unsigned short>(surface->corner_count + c.extra_corner_count);
         object_add_surface(object, surface);
         const std::string path = temp.path("stray.lod");
         test_support::write_file(path, "untouched");

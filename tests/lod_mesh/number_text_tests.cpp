@@ -71,8 +71,8 @@ TEST(NumberTextG10, Table)
         {1e38, "1.000000000e+038"},
         {FLT_MAX, "3.402823466e+038"},
         {DBL_MAX, "1.797693135e+308"},
-        {1e-45f, "1.401298464e-045"},             // smallest float denormal
-        {4.9406564584124654e-324, "4.940656458e-324"}, // smallest double denormal
+        {1e-45f, "1.401298464e-045"},                   // smallest float denormal
+        {4.9406564584124654e-324, "4.940656458e-324"},  // smallest double denormal
         {2.2250738585072014e-308, "2.225073859e-308"},
         {infinity, "inf"},
         {-infinity, "-inf"},
@@ -204,20 +204,14 @@ std::vector<float> seeded_sample()
     for (int i = 0; i < kSampleSize; ++i) {
         const uint64_t r = random();
         switch (i % 4) {
-        case 0:
-            sample.push_back(float_of_bits(uint32_t(r)));
-            break;
-        case 1:
-            sample.push_back(float_of_bits(uint32_t(r) & 0x807FFFFFu));
-            break;
+        case 0: sample.push_back(float_of_bits(uint32_t(r))); break;
+        case 1: sample.push_back(float_of_bits(uint32_t(r) & 0x807FFFFFu)); break;
         case 2: {
             const int64_t mantissa = int64_t(r & 0xFFFFFF) - 0x800000;
             sample.push_back(float(std::ldexp(double(mantissa), -int((r >> 24) % 24))));
             break;
         }
-        default:
-            sample.push_back(float(std::ldexp(double(r & 0xFFFFFF), -24)));
-            break;
+        default: sample.push_back(float(std::ldexp(double(r & 0xFFFFFF), -24))); break;
         }
     }
     return sample;
@@ -286,8 +280,7 @@ std::string own_texts(float value)
 }
 
 // Every text of the seeded sample, one line each, folded into one digest.
-std::string sample_digest(const std::vector<float> &sample,
-                          std::string (*texts)(float))
+std::string sample_digest(const std::vector<float> &sample, std::string (*texts)(float))
 {
     uint64_t hash = kFnvStart;
     for (float value : sample)
@@ -301,8 +294,8 @@ std::string sample_digest(const std::vector<float> &sample,
 TEST(NumberText, MatchesTheTableGeneratedOnLinux)
 {
     NumberTable table;
-    ASSERT_TRUE(parse_table(test_support::read_file(test_support::test_data_path(kTablePath)),
-                            table))
+    ASSERT_TRUE(
+        parse_table(test_support::read_file(test_support::test_data_path(kTablePath)), table))
         << kTablePath;
     for (const TableLine &line : table.lines) {
         const float value = float_of_bits(line.bits);
@@ -381,8 +374,9 @@ TEST(NumberText, TableIsGlibcs)
     std::vector<float> listed = decade_boundaries();
     listed.insert(listed.end(), sample.begin(), sample.begin() + kSampleInTable);
 
-    std::string table = "# \"%#.10g\" (exponent widened to three digits) and \"%f\" of floats, from "
-                        "glibc; written by the number text tests\n";
+    std::string table =
+        "# \"%#.10g\" (exponent widened to three digits) and \"%f\" of floats, from "
+        "glibc; written by the number text tests\n";
     table += "sample " + std::to_string(kSampleSeed) + " " + std::to_string(kSampleSize) + " " +
              sample_digest(sample, expected_texts) + "\n";
     for (float value : listed) {
@@ -399,4 +393,3 @@ TEST(NumberText, TableIsGlibcs)
 #endif
 
 }  // namespace
-

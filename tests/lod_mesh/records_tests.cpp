@@ -17,14 +17,12 @@ TEST(ColourWord, PacksHighNibblesAndTheUnclampedFloat)
         unsigned int word;
     };
     const Case cases[] = {
-        {0x808080, 0.0f, 0x0888},
-        {0x123456, 0.5f, 0x8531},
-        {0x808080, 1.0f, 0x10888},    // f = 1.0 sets bit 16
-        {0xFFFFFF, 0.9375f, 0xFFFF},
-        {0x0F0F0F, 0.0f, 0x0000},     // low nibbles are not stored
-        {0xFF000000u, 0.0f, 0x0000},  // bits above the channels are not stored
+        {0x808080, 0.0f, 0x0888},       {0x123456, 0.5f, 0x8531},
+        {0x808080, 1.0f, 0x10888},                                 // f = 1.0 sets bit 16
+        {0xFFFFFF, 0.9375f, 0xFFFF},    {0x0F0F0F, 0.0f, 0x0000},  // low nibbles are not stored
+        {0xFF000000u, 0.0f, 0x0000},     // bits above the channels are not stored
         {0x000000, -0.5f, 0xFFFF8000u},  // a negative float gives a negative word
-        {0x000000, 0.99f, 0xF000},     // truncated toward zero
+        {0x000000, 0.99f, 0xF000},       // truncated toward zero
     };
     for (const Case &c : cases)
         EXPECT_EQ(lod_pack_colour_word(c.rgb, c.colour_high), c.word)
@@ -39,8 +37,7 @@ TEST(ColourWord, UnpacksToHighNibblesAndSixteenths)
         float colour_high;
     };
     const Case cases[] = {
-        {0x0888, 0x808080, 0.0f},
-        {0xF000, 0x000000, 0.9375f},
+        {0x0888, 0x808080, 0.0f},     {0xF000, 0x000000, 0.9375f},
         {0x1F000, 0x000000, 0.9375f},  // bits above 15 are ignored
         {0x10888, 0x808080, 0.0f},     // so a written 1.0 comes back as 0
         {0x8531, 0x103050, 0.5f},
@@ -96,14 +93,8 @@ TEST(MaterialName, FieldsReadUntilTheFirstMismatch)
         unsigned int flags;
     };
     const Case cases[] = {
-        {"5,10,80", 10, 0x80},
-        {"3,25,00", 25, 0x00},
-        {"5,7", 7, 0},
-        {"5,7,41", 7, 0x41},
-        {"steel", 10, 0},
-        {"", 10, 0},
-        {nullptr, 10, 0},
-        {"5;7,41", 10, 0},
+        {"5,10,80", 10, 0x80}, {"3,25,00", 25, 0x00}, {"5,7", 7, 0},    {"5,7,41", 7, 0x41},
+        {"steel", 10, 0},      {"", 10, 0},           {nullptr, 10, 0}, {"5;7,41", 10, 0},
     };
     for (const Case &c : cases) {
         int aux_value = 10;

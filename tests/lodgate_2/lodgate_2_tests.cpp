@@ -60,7 +60,7 @@ std::vector<bool> visibility_of(const std::vector<HostObject *> &objects)
 }
 
 class LodGateTest : public test_support::HostTest {
-protected:
+  protected:
     void SetUp() override
     {
         HostTest::SetUp();
@@ -81,8 +81,7 @@ protected:
 
     void use_example_script()
     {
-        test_support::write_file(script_path(),
-                                 test_support::read_file(LODGATE_EXAMPLE_SCRIPT));
+        test_support::write_file(script_path(), test_support::read_file(LODGATE_EXAMPLE_SCRIPT));
     }
 
     void run_preview()
@@ -115,29 +114,44 @@ TEST_F(LodGateTest, KeepsTheSmallestSwitchDistanceNotBelowTheViewingDistance)
     // Cut at 255 characters this would read as 0.
     const std::string long_key = "lodGate_2=" + std::string(250, '0') + "5";
     const SelectionCase cases[] = {
-        {"near view picks 50", {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"}, "1",
+        {"near view picks 50",
+         {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"},
+         "1",
          {false, true, false}},
-        {"equal distance qualifies", {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"}, "50",
+        {"equal distance qualifies",
+         {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"},
+         "50",
          {false, true, false}},
-        {"zero viewing distance picks 0", {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"}, "0",
+        {"zero viewing distance picks 0",
+         {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"},
+         "0",
          {true, false, false}},
-        {"beyond every mesh hides all", {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"}, "250",
+        {"beyond every mesh hides all",
+         {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"},
+         "250",
          {false, false, false}},
-        {"ties are both kept", {"lodGate_2=50", "lodGate_2=200", "lodGate_2=50.0"}, "10",
+        {"ties are both kept",
+         {"lodGate_2=50", "lodGate_2=200", "lodGate_2=50.0"},
+         "10",
          {true, false, true}},
         {"none qualifies but one at exactly 1e38",
-         {"lodGate_2=0", "lodGate_2=1e38", "lodGate_2=50"}, "300", {false, true, false}},
+         {"lodGate_2=0", "lodGate_2=1e38", "lodGate_2=50"},
+         "300",
+         {false, true, false}},
         {"a mesh without the key counts as 10000",
-         {"lodGate_2=50", "lodGate_2=200", "no key here"}, "300", {false, false, true}},
-        {"a mesh without data counts as 10000", {"lodGate_2=50", nullptr}, "300",
-         {false, true}},
+         {"lodGate_2=50", "lodGate_2=200", "no key here"},
+         "300",
+         {false, false, true}},
+        {"a mesh without data counts as 10000", {"lodGate_2=50", nullptr}, "300", {false, true}},
         {"the key must start the data string",
-         {" lodGate_2=5", "LODGATE_2=5", "lodGate_2=abc", "lodGate_2=20"}, "1",
+         {" lodGate_2=5", "LODGATE_2=5", "lodGate_2=abc", "lodGate_2=20"},
+         "1",
          {false, false, false, true}},
-        {"text after the number is ignored", {"lodGate_2=5 level 3\nmore", "lodGate_2=7"}, "1",
+        {"text after the number is ignored",
+         {"lodGate_2=5 level 3\nmore", "lodGate_2=7"},
+         "1",
          {true, false}},
-        {"a long data string is read whole", {long_key.c_str(), "lodGate_2=3"}, "4",
-         {true, false}},
+        {"a long data string is read whole", {long_key.c_str(), "lodGate_2=3"}, "4", {true, false}},
     };
     for (const SelectionCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -292,7 +306,8 @@ TEST_F(LodGateTest, MissingSettingsFileChangesNothing)
 TEST_F(LodGateTest, SettingsFileOfAnEarlierRunIsReadWhenTheScriptLeavesNone)
 {
     HostObject *group = add_group_with_mesh(host_get_world(), "TankDmg");
-    test_support::write_file(settings_path(), "software 1 damaged 1 undamaged 1 props 1 distance 1");
+    test_support::write_file(settings_path(),
+                             "software 1 damaged 1 undamaged 1 props 1 distance 1");
     test_support::write_file(script_path(), "# leaves no settings file\n");
     set_visible(group, false);
 
@@ -316,18 +331,26 @@ TEST_F(LodGateTest, ReadsTheRecordUpToItsFirstMismatch)
     const RecordCase cases[] = {
         {"empty file: defaults", "", {false, false, false, true}, "lodGate_2=1"},
         {"every switch on, distance 25.5",
-         "software 1 damaged 1 undamaged 1 props 1 distance 25.5", {true, true, true, true},
+         "software 1 damaged 1 undamaged 1 props 1 distance 25.5",
+         {true, true, true, true},
          "lodGate_2=25.5"},
         {"ends after damaged", "software 1 damaged 1", {true, true, false, true}, "lodGate_2=1"},
-        {"no number for damaged", "software 1 damaged x undamaged 0 props 1 distance 30",
-         {true, false, false, true}, "lodGate_2=1"},
-        {"word in other case", "Software 1 damaged 1 undamaged 0 props 1 distance 30",
-         {false, false, false, true}, "lodGate_2=1"},
+        {"no number for damaged",
+         "software 1 damaged x undamaged 0 props 1 distance 30",
+         {true, false, false, true},
+         "lodGate_2=1"},
+        {"word in other case",
+         "Software 1 damaged 1 undamaged 0 props 1 distance 30",
+         {false, false, false, true},
+         "lodGate_2=1"},
         {"any white space, or none, between items",
          "software\r\n1damaged  1\n\nundamaged\t0 props 1distance 5",
-         {true, true, true, false}, "lodGate_2=25.5"},
-        {"leading blank matches no word", " software 1 damaged 1 undamaged 1 props 1 distance 30",
-         {false, false, false, true}, "lodGate_2=1"},
+         {true, true, true, false},
+         "lodGate_2=25.5"},
+        {"leading blank matches no word",
+         " software 1 damaged 1 undamaged 1 props 1 distance 30",
+         {false, false, false, true},
+         "lodGate_2=1"},
     };
     const char *const mesh_data[] = {"lodGate_2=0", "lodGate_2=1", "lodGate_2=25.5",
                                      "lodGate_2=30.5"};
@@ -364,7 +387,8 @@ TEST_F(LodGateTest, RegistersTheCommandFirstAndItsMenuEntrySecond)
     const int plugin = command->plugin;
     ASSERT_GE(plugin, 0);
     ASSERT_LT(plugin, static_cast<int>(standin::plugins().size()));
-    EXPECT_STREQ(standin::plugins()[static_cast<size_t>(plugin)].about(), "LodGate_2 Plugin - Version 1.0a");
+    EXPECT_STREQ(standin::plugins()[static_cast<size_t>(plugin)].about(),
+                 "LodGate_2 Plugin - Version 1.0a");
 
     std::vector<standin::Registration> made;
     for (const standin::Registration &r : standin::registrations()) {

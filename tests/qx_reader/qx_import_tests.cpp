@@ -31,10 +31,10 @@ TEST_F(QxReaderTest, LoadsEachLevelFileAndPlacesItByTheModelMatrix)
     // A '.' in a directory name cuts the base path there.
     std::filesystem::create_directories(temp_.path("my.models"));
     write_crlf("my001.lod", triangle_lod_file());
-    const std::string path = write_crlf(
-        "my.models/tank.qx",
-        std::string(kHeader) + "[Translate]\n5 0 0\n[Rotate]\n0 0 1.5707963\n" +
-            model("m", {1, 2}));
+    const std::string path =
+        write_crlf("my.models/tank.qx", std::string(kHeader) +
+                                            "[Translate]\n5 0 0\n[Rotate]\n0 0 1.5707963\n" +
+                                            model("m", {1, 2}));
     test_support::StdoutCapture capture;
     HostObject *root = import(path);
     const std::string printed = capture.text();
@@ -108,9 +108,9 @@ TEST_F(QxReaderTest, TexturesComeFromTheLargestIndexSplitAtTheLastSlash)
         SCOPED_TRACE(c.label);
         standin::reset_scene();
         write_crlf("tex001.lod", textured_lod_file(c.indices));
-        HostObject *root = import(
-            write_qx("tex.qx", texture_record(c.entry, 2) + texture_record("zero/entry.bmp", 0) +
-                                   model("m", {1})));
+        HostObject *root =
+            import(write_qx("tex.qx", texture_record(c.entry, 2) +
+                                          texture_record("zero/entry.bmp", 0) + model("m", {1})));
         ASSERT_NE(root, nullptr);
         HostObject *mesh = standin::object_children(standin::object_children(root).at(0)).at(0);
         EXPECT_EQ(standin::object_texture(mesh), c.texture);
@@ -122,9 +122,9 @@ TEST_F(QxReaderTest, SecondImportAddsHoldersAndFindsTexturesOfTheFirst)
     write_crlf("first001.lod", textured_lod_file({7}));
     write_crlf("second001.lod", textured_lod_file({7}));
     // The first import fails deep inside open levels with text pending.
-    const std::string first = write_qx(
-        "first.qx", texture_record("old/seven.bmp", 7) +
-                        "[Group:0]\n[Translate]\n1 1 1\n[Comment]\npending#\njunk\n");
+    const std::string first =
+        write_qx("first.qx", texture_record("old/seven.bmp", 7) +
+                                 "[Group:0]\n[Translate]\n1 1 1\n[Comment]\npending#\njunk\n");
     EXPECT_EQ(import(first), nullptr);
     HostObject *root = import(write_qx("second.qx", model("m", {1})));
     ASSERT_NE(root, nullptr);
@@ -143,7 +143,8 @@ TEST_F(QxReaderTest, SecondImportAddsHoldersAndFindsTexturesOfTheFirst)
 
 TEST_F(QxReaderTest, HoldersStayUnderTheWorldWhenTheImportFails)
 {
-    const std::string path = write_qx("fails.qx", texture_record("a/b.bmp", 1) + model("m") + "junk\n");
+    const std::string path =
+        write_qx("fails.qx", texture_record("a/b.bmp", 1) + model("m") + "junk\n");
     test_support::StdoutCapture capture;
     EXPECT_EQ(import(path), nullptr);
     EXPECT_EQ(capture.text(), "Invalid record or unexpected data\r\njunk\r\n");
@@ -199,8 +200,8 @@ TEST_F(QxReaderTest, ImportedSceneIsTakenOverByTheHost)
 {
     write_crlf("scene001.lod", triangle_lod_file());
     std::vector<HostObject *> imported;
-    ASSERT_TRUE(standin::run_importer("QX", write_qx("scene.qx", model("a", {1}) + model("b")),
-                                      imported));
+    ASSERT_TRUE(
+        standin::run_importer("QX", write_qx("scene.qx", model("a", {1}) + model("b")), imported));
     EXPECT_EQ(tree_names(host_get_world()), "[FileHeader] [0]a{scene001.lod} [1]b");
     EXPECT_EQ(imported.size(), 2u);
 }

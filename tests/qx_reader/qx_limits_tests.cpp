@@ -18,7 +18,10 @@ std::string repeat(const std::string &text, int count)
     return out;
 }
 
-std::string comment(const std::string &text) { return "[Comment]\n" + text + "#\n"; }
+std::string comment(const std::string &text)
+{
+    return "[Comment]\n" + text + "#\n";
+}
 
 std::string texture_record(const std::string &path, const std::string &texindex)
 {
@@ -47,7 +50,8 @@ TEST_F(QxReaderTest, FilesBeyondATableOrBufferFailTheImportSayingWhichLimit)
         {"reference name of 256", "[FileReference]\n" + std::string(256, 'n') + "\n",
          "error: model name longer than 255 characters\r\n"},
         {"model name of 255", model(std::string(255, 'n')), ""},
-        {"2000 nested levels", repeat("[Group:0]\n", 2000), "error: more than 1999 nested levels\r\n"},
+        {"2000 nested levels", repeat("[Group:0]\n", 2000),
+         "error: more than 1999 nested levels\r\n"},
         {"1999 nested levels", repeat("[Group:0]\n", 1999), ""},
         {"3049 parts entries", repeat("[Parts:1]\n[ENDGroup:1]\n", 3049),
          "error: more than 3048 open parts blocks\r\n"},
@@ -64,11 +68,11 @@ TEST_F(QxReaderTest, FilesBeyondATableOrBufferFailTheImportSayingWhichLimit)
         {"comment too long once balanced", comment(std::string(5000, '(')),
          "error: text longer than 8191 characters with its parentheses balanced\r\n"},
         // A DOF of type 3 makes no line, so its name can reach the limit alone.
-        {"DOF name of 8191", "[DOF]\n3\n0 0 0 ; origin\n0 1 0 ; axis\n0 1 ; min max\n" +
-                                 std::string(8191, 'n') + "#\n",
+        {"DOF name of 8191",
+         "[DOF]\n3\n0 0 0 ; origin\n0 1 0 ; axis\n0 1 ; min max\n" + std::string(8191, 'n') + "#\n",
          ""},
-        {"DOF line in front of a long text", comment(std::string(8000, 'c')) + kDof +
-                                                std::string(200, 'n') + "#\n",
+        {"DOF line in front of a long text",
+         comment(std::string(8000, 'c')) + kDof + std::string(200, 'n') + "#\n",
          "error: comment text for one model longer than 8191 characters\r\n"},
         {"texture index 1000", texture_record("a/b.bmp", "1000"),
          "error: texture index 1000 outside 0 to 999\r\n"},
@@ -78,7 +82,8 @@ TEST_F(QxReaderTest, FilesBeyondATableOrBufferFailTheImportSayingWhichLimit)
         {"texture path of 256", texture_record(std::string(256, 'p'), "1"),
          "error: texture path longer than 255 characters\r\n"},
         {"texture path of 255", texture_record(std::string(255, 'p'), "1"), ""},
-        {"texture holder text beyond 32767", repeat(texture_record(std::string(255, 'p'), "1"), 100),
+        {"texture holder text beyond 32767",
+         repeat(texture_record(std::string(255, 'p'), "1"), 100),
          "error: texture file text longer than 32767 characters\r\n"},
     };
     for (const LimitCase &c : cases) {
@@ -156,7 +161,8 @@ TEST_F(QxReaderTest, LodFilesBeyondTheLoadingLimitsFailOnlyTheirSlot)
                   std::vector<std::string>(4000, surface)),
          ""},
         {"12001 vertices", lod_file("1.0", std::vector<std::string>(12001, vertex), {}), too_many},
-        {"4001 surfaces", lod_file("1.0", three, std::vector<std::string>(4001, surface)), too_many},
+        {"4001 surfaces", lod_file("1.0", three, std::vector<std::string>(4001, surface)),
+         too_many},
         {"corners past the vertices", lod_file("1.0", three, {"0888 0 3 10 90 0 0 1 1 2 3"}),
          too_many},
         {"negative vertex count", "1 LODShape\n1\n1.0\n-1\n0\n", too_many},

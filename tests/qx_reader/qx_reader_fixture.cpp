@@ -31,8 +31,7 @@ std::string lod_file(const std::string &distance, const std::vector<std::string>
 
 std::string triangle_lod_file()
 {
-    return lod_file("250.000000",
-                    {"0 0 0 0 0 0 0 0", "1 0 0 0 0 0 1 0", "0 1 0 0 0 0 0 1"},
+    return lod_file("250.000000", {"0 0 0 0 0 0 0 0", "1 0 0 0 0 0 1 0", "0 1 0 0 0 0 0 1"},
                     {"0888 0 3 10 90 0 0 1 0 1 2 "});
 }
 
@@ -41,9 +40,18 @@ std::string text_or_null(const char *text)
     return text ? std::string(text) : std::string("<null>");
 }
 
-std::string name_of(HostObject *object) { return text_or_null(host_object_get_name(object)); }
-std::string data_of(HostObject *object) { return text_or_null(host_object_get_data(object)); }
-std::string url_of(HostObject *object) { return text_or_null(host_object_get_url(object)); }
+std::string name_of(HostObject *object)
+{
+    return text_or_null(host_object_get_name(object));
+}
+std::string data_of(HostObject *object)
+{
+    return text_or_null(host_object_get_data(object));
+}
+std::string url_of(HostObject *object)
+{
+    return text_or_null(host_object_get_url(object));
+}
 
 std::vector<float> url_matrix(HostObject *object)
 {

@@ -16,11 +16,10 @@ namespace qx_test {
 // A header as the writer copies it out of its holder (LF; crlf() on write).
 const char *const kHeader = "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n";
 
-const char *const kIdentityUrl =
-    "1.000000000 0.0000000000 0.0000000000 0.0000000000 "
-    "0.0000000000 1.000000000 0.0000000000 0.0000000000 "
-    "0.0000000000 0.0000000000 1.000000000 0.0000000000 "
-    "0.0000000000 0.0000000000 0.0000000000 1.000000000";
+const char *const kIdentityUrl = "1.000000000 0.0000000000 0.0000000000 0.0000000000 "
+                                 "0.0000000000 1.000000000 0.0000000000 0.0000000000 "
+                                 "0.0000000000 0.0000000000 1.000000000 0.0000000000 "
+                                 "0.0000000000 0.0000000000 0.0000000000 1.000000000";
 
 // A [Model] record with up to five level numbers (the rest -1) and a parts number.
 std::string model(const std::string &name, const std::vector<int> &levels = {}, int parts = -1);
@@ -45,7 +44,7 @@ std::string tree_names(HostObject *object);
 std::vector<HostObject *> world_holders(const char *name);
 
 class QxReaderTest : public test_support::HostTest {
-protected:
+  protected:
     void SetUp() override;
 
     // Writes text into the temporary directory with every LF made CR LF.

@@ -24,15 +24,12 @@ TEST_F(QxReaderTest, RegistersTheQxImporterAndItsAboutText)
 // innermost parts number (its parent).
 TEST_F(QxReaderTest, NestingLevelsSaveAndRestoreTransformAndPendingText)
 {
-    const std::string path = write_qx(
-        "nesting.qx",
-        "[Comment]\nK#\n"
-        "[Group:0]\n"
-        "[Translate]\n1 2 3\n" +
-            model("A", {}, 4) +
-            "[Parts:4]\n" + model("B") + model("D") +
-            "[ENDParts:9]\n" + model("C") +
-            "[ENDGroup:7]\n" + model("E"));
+    const std::string path =
+        write_qx("nesting.qx", "[Comment]\nK#\n"
+                               "[Group:0]\n"
+                               "[Translate]\n1 2 3\n" +
+                                   model("A", {}, 4) + "[Parts:4]\n" + model("B") + model("D") +
+                                   "[ENDParts:9]\n" + model("C") + "[ENDGroup:7]\n" + model("E"));
     HostObject *root = import(path);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(standin::object_type(root), 999);
@@ -43,31 +40,29 @@ TEST_F(QxReaderTest, NestingLevelsSaveAndRestoreTransformAndPendingText)
     const std::vector<HostObject *> parts = standin::object_children(top[0]);
     const std::string kept = "[Comment]\nK#\n";
     EXPECT_EQ(data_of(top[0]), kept);
-    EXPECT_EQ(url_of(top[0]),
-              "1.000000000 0.0000000000 0.0000000000 1.000000000 "
-              "0.0000000000 1.000000000 0.0000000000 2.000000000 "
-              "0.0000000000 0.0000000000 1.000000000 3.000000000 "
-              "0.0000000000 0.0000000000 0.0000000000 1.000000000");
+    EXPECT_EQ(url_of(top[0]), "1.000000000 0.0000000000 0.0000000000 1.000000000 "
+                              "0.0000000000 1.000000000 0.0000000000 2.000000000 "
+                              "0.0000000000 0.0000000000 1.000000000 3.000000000 "
+                              "0.0000000000 0.0000000000 0.0000000000 1.000000000");
     EXPECT_EQ(data_of(parts[0]), "");  // [Parts:] empties the pending text
     EXPECT_EQ(url_of(parts[0]), kIdentityUrl);
     EXPECT_EQ(data_of(parts[1]), kept);  // the baseline of the parts level
     EXPECT_EQ(data_of(top[1]), kept);    // the baseline of the group level
     EXPECT_EQ(url_of(top[1]), kIdentityUrl);
-    EXPECT_EQ(data_of(top[2]), "");      // the top level's baseline
+    EXPECT_EQ(data_of(top[2]), "");  // the top level's baseline
     EXPECT_EQ(standin::object_type(top[0]), 1);
 }
 
 TEST_F(QxReaderTest, EndRecordsRestoreTheEnclosingBaselineNotTheStateBeforeTheLevel)
 {
     const std::string path = write_qx(
-        "baseline.qx",
-        "[Group:1]\n[Translate]\n1 0 0\n[Group:2]\n[ENDGroup:2]\n" + model("M") +
-            "[ENDGroup:1]\n"
-            // [Parts:3] closed by [ENDGroup:3] leaves 3 as the parts number.
-            + model("Owner", {}, 3) + "[Parts:3]\n[ENDGroup:3]\n" + model("P") +
-            "[ENDParts:0]\n" + model("Q") +
-            // A file reference drops the pending text and owns nothing.
-            "[Comment]\nnote#\n[FileReference]\nparts/wheel\n" + model("R"));
+        "baseline.qx", "[Group:1]\n[Translate]\n1 0 0\n[Group:2]\n[ENDGroup:2]\n" + model("M") +
+                           "[ENDGroup:1]\n"
+                           // [Parts:3] closed by [ENDGroup:3] leaves 3 as the parts number.
+                           + model("Owner", {}, 3) + "[Parts:3]\n[ENDGroup:3]\n" + model("P") +
+                           "[ENDParts:0]\n" + model("Q") +
+                           // A file reference drops the pending text and owns nothing.
+                           "[Comment]\nnote#\n[FileReference]\nparts/wheel\n" + model("R"));
     HostObject *root = import(path);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(tree_names(root), "[0]M [1]Owner{[2]P} [3]Q [4]parts/wheel [5]R");
@@ -79,10 +74,10 @@ TEST_F(QxReaderTest, EndRecordsRestoreTheEnclosingBaselineNotTheStateBeforeTheLe
 
 struct RecordCase {
     const char *label;
-    std::string records;   // after the header
+    std::string records;  // after the header
     bool imports;
-    const char *tree;      // names below the root when it imports
-    const char *printed;   // what standard output must hold
+    const char *tree;     // names below the root when it imports
+    const char *printed;  // what standard output must hold
 };
 
 TEST_F(QxReaderTest, RecognisesRecordsByTagOrderAnywhereInTheLine)
@@ -109,8 +104,8 @@ TEST_F(QxReaderTest, RecognisesRecordsByTagOrderAnywhereInTheLine)
         {"first owner in file order, also a later one",
          "[Parts:6]\n" + model("Y") + "[ENDParts:6]\n" + model("O1", {}, 6) + model("O2", {}, 6),
          true, "[1]O1{[0]Y} [2]O2", ""},
-        {"empty line after a model ends the records", model("a") + "\n" + model("b"), true,
-         "[0]a", ""},
+        {"empty line after a model ends the records", model("a") + "\n" + model("b"), true, "[0]a",
+         ""},
         {"empty line after a matrix is skipped",
          "[Matrix]\n1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 1\n\n" + model("b"), true, "[0]b", ""},
         {"a line of blanks is no tag", model("a") + "   \n", false, "",
@@ -128,9 +123,8 @@ TEST_F(QxReaderTest, RecognisesRecordsByTagOrderAnywhereInTheLine)
          "[ENDGroup:0]\n[ENDParts:0]\n" + model("a"), true, "[0]a", ""},
         {"LOD lines change nothing", "[LOD:4] ; x004.lod\n" + model("a"), true, "[0]a", ""},
         {"blocks left open", "[Group:0]\n[Parts:1]\n" + model("a"), true, "", ""},
-        {"comment with text after its '#'",
-         "[Comment]\nhi#ab[Model]\nm\n-1\n-1\n-1\n-1\n-1\n-1\n", true, "[0]m",
-         "error: <cr> expectederror: <lf> expected"},
+        {"comment with text after its '#'", "[Comment]\nhi#ab[Model]\nm\n-1\n-1\n-1\n-1\n-1\n-1\n",
+         true, "[0]m", "error: <cr> expectederror: <lf> expected"},
     };
     for (const RecordCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -201,7 +195,7 @@ TEST_F(QxReaderTest, LinesRunToTheirCrAndTheByteAfterItIsTakenAsLf)
 
 struct HeaderCase {
     const char *label;
-    std::string file;         // the whole file, LF
+    std::string file;  // the whole file, LF
     bool imports;
     const char *holder_data;  // the "[FileHeader]" holder's data string
     const char *tree;
@@ -215,16 +209,15 @@ TEST_F(QxReaderTest, ReadsAnyHeaderIntoItsHolderWithDecimalNumbers)
          "[FileHeader]\n12 ; major\n345 ; minor\nW\n", ""},
         {"missing numbers read as 0", "[FileHeader]\nW\n" + model("a"), true,
          "[FileHeader]\n0 ; major\n0 ; minor\nW\n", "[0]a"},
-        {"empty line after the word is passed over", std::string(kHeader) + "\n" + model("a"),
-         true, "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n", "[0]a"},
+        {"empty line after the word is passed over", std::string(kHeader) + "\n" + model("a"), true,
+         "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n", "[0]a"},
         {"empty word line takes the next line's first word",
          "[FileHeader]\n1 ; major\n0 ; minor\n\n[Group:0]\n" + model("a"), true,
          "[FileHeader]\n1 ; major\n0 ; minor\n[Group:0]\n", "[0]a"},
         {"no header: the first tag line becomes the word", "[Group:0]\n" + model("a"), true,
          "[FileHeader]\n0 ; major\n0 ; minor\nGroup:0]\n", "[0]a"},
-        {"a word of 63 characters", "[FileHeader]\n1 ; major\n0 ; minor\n" +
-                                        std::string(63, 'w') + "\n",
-         true, nullptr, ""},
+        {"a word of 63 characters",
+         "[FileHeader]\n1 ; major\n0 ; minor\n" + std::string(63, 'w') + "\n", true, nullptr, ""},
         {"empty file", "", true, "[FileHeader]\n0 ; major\n0 ; minor\n\n", ""},
     };
     for (const HeaderCase &c : cases) {
@@ -253,7 +246,8 @@ struct DofCase {
 
 TEST_F(QxReaderTest, BuildsDofLinesAndCommentsInFrontOfTheModel)
 {
-    const std::string dof2 = "[DOF]\n2 ; rotate\n1 2 3 ; origin\n0 0 1 ; axis\n-0.5 0.5 ; min max\n";
+    const std::string dof2 =
+        "[DOF]\n2 ; rotate\n1 2 3 ; origin\n0 0 1 ; axis\n-0.5 0.5 ; min max\n";
     const std::string dof1 = "[DOF]\n1\n0 0 0 ; origin\n0 1 0 ; axis\n-2 2 ; min max\n";
     const std::string flap =
         "(dofRotate 1.000000000,2.000000000,3.000000000,0.0000000000,0.0000000000,1.000000000,"
@@ -261,8 +255,7 @@ TEST_F(QxReaderTest, BuildsDofLinesAndCommentsInFrontOfTheModel)
     // A quarter turn about z with the translation (10, 0, 0), column by column.
     const std::string quarter_turn = "[Matrix]\n0 1 0 0\n-1 0 0 0\n0 0 1 0\n10 0 0 1\n";
     const DofCase cases[] = {
-        {"rotate example", dof2 + "(flap)#\n", "[Comment]\n" + flap + "#\n",
-         ""},
+        {"rotate example", dof2 + "(flap)#\n", "[Comment]\n" + flap + "#\n", ""},
         {"name over two lines", dof1 + "(left\n flap)#\n",
          "[Comment]\n(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,"
          "2.000000000 (left flap))\n#\n",
@@ -281,7 +274,8 @@ TEST_F(QxReaderTest, BuildsDofLinesAndCommentsInFrontOfTheModel)
           "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 (one))\n"
           "first\nline(x)#\n"),
          ""},
-        {"invalid type", "[Comment]\nc#\n[DOF]\n3\n0 0 0 ; origin\n0 0 1 ; axis\n0 1 ; min max\n(z)#\n",
+        {"invalid type",
+         "[Comment]\nc#\n[DOF]\n3\n0 0 0 ; origin\n0 0 1 ; axis\n0 1 ; min max\n(z)#\n",
          "[Comment]\nc#\n", "invalid DOF\n"},
         {"origin mapped with the translation, axis without",
          quarter_turn + "[DOF]\n2\n1 0 0 ; origin\n1 0 0 ; axis\n0 1 ; min max\n(hinge)#\n",
@@ -296,7 +290,8 @@ TEST_F(QxReaderTest, BuildsDofLinesAndCommentsInFrontOfTheModel)
         {"exported DOF lines mapped by the model's transform",
          "[Comment]\n(dofRotate 1,0,0,1,0,0,0,1  hinge)\n"
          "(dofTranslate 1,0,0,-2,2  slide (left))\nnot (dofRotate 1,0,0,1,0,0,0,1  x)\n"
-         "(dofRotate 1,0,0,1,0,0,0,1 )\n#\n" + quarter_turn,
+         "(dofRotate 1,0,0,1,0,0,0,1 )\n#\n" +
+             quarter_turn,
          "[Comment]\n(dofRotate 10.00000000,1.000000000,0.0000000000,0.0000000000,"
          "1.000000000,0.0000000000,0.0000000000,1.000000000 (hinge))\n"
          "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 "
@@ -367,12 +362,19 @@ TEST_F(QxReaderTest, TransformRecordsActOnTheModelPointFirst)
         float point[3];   // a model point
         float placed[3];  // where the model's matrix puts it
     } cases[] = {
-        {"translate then zero rotate", "[Translate]\n1 2 3\n[Rotate]\n0 0 0\n", {0, 0, 0}, {1, 2, 3}},
-        {"matrix lines are columns", "[Matrix]\n1 0 0 0\n0 1 0 0\n0 0 1 0\n5 6 7 1\n", {0, 0, 0},
+        {"translate then zero rotate",
+         "[Translate]\n1 2 3\n[Rotate]\n0 0 0\n",
+         {0, 0, 0},
+         {1, 2, 3}},
+        {"matrix lines are columns",
+         "[Matrix]\n1 0 0 0\n0 1 0 0\n0 0 1 0\n5 6 7 1\n",
+         {0, 0, 0},
          {5, 6, 7}},
         {"rotate about x first, then z", "[Rotate]\n1.5707963 0 1.5707963\n", {0, 1, 0}, {0, 0, 1}},
         {"rotation acts before the earlier translation",
-         "[Translate]\n5 0 0\n[Rotate]\n0 0 1.5707963\n", {1, 0, 0}, {5, 1, 0}},
+         "[Translate]\n5 0 0\n[Rotate]\n0 0 1.5707963\n",
+         {1, 0, 0},
+         {5, 1, 0}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
@@ -459,8 +461,8 @@ TEST_F(QxReaderTest, PartModelsHangUnderTheFirstModelWithTheirNumber)
             if (blocks[i] == -1)
                 records += record;
             else
-                records += "[Parts:" + std::to_string(blocks[i]) + "]\n" + record + "[ENDParts:" +
-                           std::to_string(blocks[i]) + "]\n";
+                records += "[Parts:" + std::to_string(blocks[i]) + "]\n" + record +
+                           "[ENDParts:" + std::to_string(blocks[i]) + "]\n";
         }
 
         // The scan: -1 the root, -2 nobody.
@@ -508,4 +510,3 @@ TEST_F(QxReaderTest, PartModelsHangUnderTheFirstModelWithTheirNumber)
 }
 
 }  // namespace
-

@@ -30,7 +30,7 @@ using test_support::read_file;
 const char *const IDENTITY_URL = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 
 class QxWriterTest : public test_support::HostTest {
-protected:
+  protected:
     void SetUp() override
     {
         test_support::ensure_plugin_loaded("qx_writer");
@@ -184,14 +184,14 @@ TEST_F(QxWriterTest, NumbersNestedGroupsAndPartsBlocks)
     HostObject *middle = make_object(1, "[1]middle", outer);
     HostObject *inner = make_object(1, "[2]inner", middle);
     make_mesh("a001.lod", inner);
-    make_object(1, "[3]side", outer); // no children: outside every block of its own
+    make_object(1, "[3]side", outer);  // no children: outside every block of its own
 
     const std::string text = export_text(host_get_world());
     const std::vector<std::string> expected = {
-        "[Parts:0]", "[Parts:1]",    "[LOD:1]",    "[Group:0]", "[Matrix]", "[Model]",
-        "[ENDGroup:0]", "[ENDParts:1]", "[Group:1]", "[Model]",   "[ENDGroup:1]",
-        "[Group:2]", "[Model]",      "[ENDGroup:2]", "[ENDParts:0]", "[Group:3]",
-        "[Model]",   "[ENDGroup:3]"};
+        "[Parts:0]",    "[Parts:1]",    "[LOD:1]",      "[Group:0]",    "[Matrix]",
+        "[Model]",      "[ENDGroup:0]", "[ENDParts:1]", "[Group:1]",    "[Model]",
+        "[ENDGroup:1]", "[Group:2]",    "[Model]",      "[ENDGroup:2]", "[ENDParts:0]",
+        "[Group:3]",    "[Model]",      "[ENDGroup:3]"};
     EXPECT_EQ(tags_of(text), expected);
     EXPECT_NE(text.find("middle\r\n-1 ; no LOD specified\r\n"), std::string::npos);
     EXPECT_NE(text.find("1 ; Parts number\r\n[ENDGroup:1]"), std::string::npos);
@@ -203,12 +203,11 @@ TEST_F(QxWriterTest, MeshChildWithChildrenOpensAnEmptyPartsBlock)
 {
     HostObject *group = make_object(1, "[0]g", host_get_world());
     HostObject *mesh = make_mesh("g001.lod", group);
-    make_object(1, "ignored", mesh); // a mesh object's children are not visited
+    make_object(1, "ignored", mesh);  // a mesh object's children are not visited
 
     const std::string text = export_text(group);
-    const std::vector<std::string> expected = {"[LOD:1]", "[Parts:0]", "[ENDParts:0]",
-                                               "[Group:0]", "[Matrix]", "[Model]",
-                                               "[ENDGroup:0]"};
+    const std::vector<std::string> expected = {"[LOD:1]",  "[Parts:0]", "[ENDParts:0]", "[Group:0]",
+                                               "[Matrix]", "[Model]",   "[ENDGroup:0]"};
     EXPECT_EQ(tags_of(text), expected);
     EXPECT_NE(text.find("0 ; Parts number\r\n"), std::string::npos);
 }
@@ -240,17 +239,19 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
 {
     const std::string data = "[Comment]\nnote#\n";
     const std::string written_data = crlf(data);
-    const std::string url_matrix = matrix_block("0.0000000000 0.0000000000 7.000000000 1.000000000");
-    const std::string mesh_matrix = matrix_block("0.0000000000 0.5000000000 0.0000000000 1.000000000");
+    const std::string url_matrix =
+        matrix_block("0.0000000000 0.0000000000 7.000000000 1.000000000");
+    const std::string mesh_matrix =
+        matrix_block("0.0000000000 0.5000000000 0.0000000000 1.000000000");
     const char *url = "1 0 0 0 0 1 0 0 0 0 1 7";
 
     struct Case {
         const char *name;
         const char *object_name;
         bool url;
-        bool mesh_child; // else a child group, so the object is still a group
+        bool mesh_child;  // else a child group, so the object is still a group
         bool no_children;
-        std::string block; // from [Group:n] to [ENDGroup:n], exclusive
+        std::string block;  // from [Group:n] to [ENDGroup:n], exclusive
     };
     const std::string model = crlf("[Model]\n");
     const Case cases[] = {
@@ -302,8 +303,7 @@ TEST_F(QxWriterTest, GroupWritesTheMatrixOfItsLastMeshChild)
     EXPECT_NE(text.find(matrix_block("0.0000000000 4.500000000 0.0000000000 1.000000000")),
               std::string::npos);
     // The origin is mapped by the inverse of that matrix.
-    EXPECT_NE(text.find("(dofRotate 0.0000000000,-4.500000000,0.0000000000,"),
-              std::string::npos);
+    EXPECT_NE(text.find("(dofRotate 0.0000000000,-4.500000000,0.0000000000,"), std::string::npos);
     EXPECT_NE(text.find("1 ; " + base() + "001.lod\r\n2 ; " + base() + "002.lod\r\n"),
               std::string::npos);
 }
@@ -315,7 +315,7 @@ TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
                                  "64 ; height\n10.00000000 ; modelDist\n1f ; flags\n7 ; CRC\n";
     object_set_userdata(make_object(0, "[TextureFile]", world), textures.c_str());
     object_set_userdata(make_object(0, nullptr, world), "free text\n\nwithout a name");
-    make_object(0, "[FileHeader]", world); // no data string: writes nothing
+    make_object(0, "[FileHeader]", world);  // no data string: writes nothing
     object_set_userdata(make_object(0, "[fileheader]", world), "not a holder\n");
 
     const std::string text = export_text(world);
@@ -332,7 +332,7 @@ TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
     HostObject *group = make_object(1, "[0]two\nlines", host_get_world());
     make_mesh("g001.lod", group);
 #if defined(_WIN32)
-    const std::string stem = "scene"; // Windows file names hold no line break
+    const std::string stem = "scene";  // Windows file names hold no line break
 #else
     const std::string stem = "new\nline";
 #endif
@@ -354,18 +354,13 @@ TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
     struct Case {
         const char *name;
         int level;
-        const char *slot; // the [Model] slot line, without the base path
+        const char *slot;  // the [Model] slot line, without the base path
     } cases[] = {
-        {"tank002.lod", 2, "2 ; %s002.lod"},
-        {"box.lod", 999, "999 ; %s999.lod"},
-        {"part12345.lod", 345, "345 ; %s345.lod"},
-        {"tank-01.lod", -1, "-1 ; no LOD specified"},
-        {nullptr, 999, "999 ; %s999.lod"},
-        {"noextension", 999, "999 ; %s999.lod"},
-        {"12.lod", 12, "12 ; %s012.lod"},
-        {"7.a.b", 7, "7 ; %s007.lod"},
-        {".lod", 999, "999 ; %s999.lod"},
-        {"dir.v2/x042.lod", 999, "999 ; %s999.lod"},
+        {"tank002.lod", 2, "2 ; %s002.lod"},       {"box.lod", 999, "999 ; %s999.lod"},
+        {"part12345.lod", 345, "345 ; %s345.lod"}, {"tank-01.lod", -1, "-1 ; no LOD specified"},
+        {nullptr, 999, "999 ; %s999.lod"},         {"noextension", 999, "999 ; %s999.lod"},
+        {"12.lod", 12, "12 ; %s012.lod"},          {"7.a.b", 7, "7 ; %s007.lod"},
+        {".lod", 999, "999 ; %s999.lod"},          {"dir.v2/x042.lod", 999, "999 ; %s999.lod"},
     };
     for (const Case &c : cases) {
         standin::reset_scene();
@@ -393,7 +388,7 @@ TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
     struct Case {
         const char *name;
         std::string data;
-        std::string expected; // as written, before CR LF
+        std::string expected;  // as written, before CR LF
     } cases[] = {
         {"rotate_with_name",
          "(dofRotate 10.00000000,5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,"
@@ -429,8 +424,7 @@ TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
          "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
         {"other_lines_pass", "[Comment]\nsome (text)\n\n#\n", "[Comment]\nsome (text)\n\n#\n"},
         {"empty_text", "", ""},
-        {"mixed",
-         "[Comment]\nleft door\n(dofRotate 10,5,0,0,1,0,-1,1 (hinge))\n#\n",
+        {"mixed", "[Comment]\nleft door\n(dofRotate 10,5,0,0,1,0,-1,1 (hinge))\n#\n",
          "[Comment]\nleft door\n(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,"
          "0.0000000000,0.0000000000,-1.000000000,1.000000000  hinge)\n#\n"},
     };
@@ -530,9 +524,11 @@ TEST_F(QxWriterTest, MeshVerticesComeBackExactly)
         std::vector<HostVertex> points;
     };
     const Case cases[] = {
-        {"turned and far from the origin", "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1",
+        {"turned and far from the origin",
+         "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1",
          {{1000.1f, -2000.3f, 0.7f}, {1001.7f, -1999.9f, 0.3f}, {1000.9f, -2001.1f, 1.9f}}},
-        {"one infinite vertex", IDENTITY_URL,
+        {"one infinite vertex",
+         IDENTITY_URL,
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {INFINITY, 0.5f, 0}}},
     };
     for (const Case &c : cases) {
@@ -568,11 +564,17 @@ TEST_F(QxWriterTest, RefusedMeshesAreLeftBitForBit)
         std::string dialog;
     };
     const Case cases[] = {
-        {"over the writer's vertex limit", 24001, {1000.1f, -2000.3f, 0.7f},
+        {"over the writer's vertex limit",
+         24001,
+         {1000.1f, -2000.3f, 0.7f},
          "can't export 'g001.lod' as a LOD file: it has more vertices than 24000"},
-        {"an infinite vertex", 4, {INFINITY, 0.5f, 0},
+        {"an infinite vertex",
+         4,
+         {INFINITY, 0.5f, 0},
          "the mesh of 'g001.lod' has a vertex that is not a finite number; it is not written"},
-        {"a not-a-number vertex", 4, {0.25f, NAN, 1},
+        {"a not-a-number vertex",
+         4,
+         {0.25f, NAN, 1},
          "the mesh of 'g001.lod' has a vertex that is not a finite number; it is not written"},
     };
     for (const Case &c : cases) {
@@ -650,7 +652,8 @@ TEST_F(QxWriterTest, FileWithoutHeaderRecordIsWrittenWithADialog)
     const std::string without = export_text(host_get_world());
     EXPECT_EQ(without.substr(0, 7), "[LOD:1]");
     EXPECT_EQ(standin::dialogs(),
-              std::vector<std::string>{"the file '" + qx_path() + "' has no [FileHeader] "
+              std::vector<std::string>{"the file '" + qx_path() +
+                                       "' has no [FileHeader] "
                                        "record; a later import will not read it"});
 
     standin::reset_scene();
@@ -699,8 +702,8 @@ TEST_F(QxWriterTest, FailuresReturnZero)
 
     struct Case {
         const char *name;
-        const char *path; // null: the host passes a null path
-        std::string dialog; // "" for none
+        const char *path;    // null: the host passes a null path
+        std::string dialog;  // "" for none
     } cases[] = {
         {"null_path", nullptr, ""},
         {"empty_path", "", ""},
@@ -736,14 +739,14 @@ TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
     HostObject *group = make_object(1, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
     make_mesh("g002.lod", group, 3.0f);
-    std::filesystem::create_directory(base() + "001.lod"); // in the way of the file
+    std::filesystem::create_directory(base() + "001.lod");  // in the way of the file
 
     const std::string text = export_text(host_get_world(), 0);
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"can't open file '" + base() + "001.lod' for writing"});
     EXPECT_TRUE(file_exists(base() + "002.lod"));
-    const std::vector<std::string> expected = {"[FileHeader]", "[LOD:1]", "[LOD:2]", "[Group:0]",
-                                               "[Matrix]", "[Model]", "[ENDGroup:0]"};
+    const std::vector<std::string> expected = {
+        "[FileHeader]", "[LOD:1]", "[LOD:2]", "[Group:0]", "[Matrix]", "[Model]", "[ENDGroup:0]"};
     EXPECT_EQ(tags_of(text), expected);
 }
 
@@ -826,8 +829,7 @@ void *run_deep_export(void *argument)
 const unsigned char STACK_PAINT = 0xA5;
 
 // Reads stack memory that sanitizer frames may have left poisoned.
-__attribute__((no_sanitize_address)) size_t untouched_bytes(const unsigned char *stack,
-                                                            size_t size)
+__attribute__((no_sanitize_address)) size_t untouched_bytes(const unsigned char *stack, size_t size)
 {
     size_t untouched = 0;
     while (untouched < size && stack[untouched] == STACK_PAINT)

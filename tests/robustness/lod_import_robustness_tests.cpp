@@ -12,11 +12,10 @@ namespace robustness {
 namespace {
 
 const uint32_t kBaseLodSeed = 20261217;
-const char *const kIdentityUrl =
-    "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+const char *const kIdentityUrl = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 
 class LodImportRobustness : public test_support::HostTest {
-protected:
+  protected:
     void SetUp() override
     {
         HostTest::SetUp();
@@ -26,7 +25,10 @@ protected:
     test_support::TempDir temp_;
 };
 
-bool same_value(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+bool same_value(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
 
 // The imported object is the host's sound record of the file: one new
 // object with its key, name and identity URL, every corner one of its vertices.
@@ -187,8 +189,8 @@ HostObject *random_mesh(Mutator &random)
         const float x = coordinate(), y = coordinate(), z = coordinate();
         test_support::add_vertex(mesh, x, y, z);
     }
-    const char *const names[] = {"5,10,80", "0,12,01", "5,7", "abc", "", "1,-1,ffffffff",
-                                 "2,2147483647,7f", nullptr};
+    const char *const names[] = {"5,10,80",       "0,12,01",         "5,7",  "abc", "",
+                                 "1,-1,ffffffff", "2,2147483647,7f", nullptr};
     const float floats[] = {0.0f, 1.0f, 2.5f, -1.0f, 0.9375f, 1e10f, NAN, INFINITY, 999.0f};
     const uint32_t surface_count = vertex_count == 0 ? 0 : random.below(12);
     for (uint32_t s = 0; s < surface_count; ++s) {

@@ -14,13 +14,13 @@ namespace {
 
 const uint32_t kBaseLodGateSeed = 6101;
 
-const char *const kNames[] = {"Tank",     "TankDmg",   "Damage_hull", "propFast",  "PropBent_2",
-                              "propSoft", "SW_model",  "SWDmg",       "[0]tank",   "",
-                              "propfast", "dmg",       "hullSW",      "[3]Damage", nullptr};
+const char *const kNames[] = {"Tank",     "TankDmg",  "Damage_hull", "propFast",  "PropBent_2",
+                              "propSoft", "SW_model", "SWDmg",       "[0]tank",   "",
+                              "propfast", "dmg",      "hullSW",      "[3]Damage", nullptr};
 
-const char *const kDistances[] = {"0",    "1",    "50",    "50.0", "200",  "250",  "1e38",
+const char *const kDistances[] = {"0",      "1",  "50",    "50.0", "200",  "250",   "1e38",
                                   "3.4e38", "-1", "nan",   "inf",  "-inf", "10000", "1e39",
-                                  "0.5",  "-0",   "1e-45", "25.5", "abc",  ""};
+                                  "0.5",    "-0", "1e-45", "25.5", "abc",  ""};
 
 struct Settings {
     int software = 0, damaged = 0, undamaged = 1, props = 0;
@@ -42,15 +42,18 @@ int category_switch(const std::string &name, const Settings &s)
 {
     if (name.find("Dmg") != std::string::npos || name.find("Damage") != std::string::npos)
         return s.damaged;
-    if (name.find("propFast") != std::string::npos ||
-        name.find("PropBent") != std::string::npos || name.find("propSoft") != std::string::npos)
+    if (name.find("propFast") != std::string::npos || name.find("PropBent") != std::string::npos ||
+        name.find("propSoft") != std::string::npos)
         return s.props;
     if (name.find("SW") != std::string::npos)
         return s.software;
     return s.undamaged;
 }
 
-bool has_vertices(HostObject *object) { return !standin::object_vertices(object).empty(); }
+bool has_vertices(HostObject *object)
+{
+    return !standin::object_vertices(object).empty();
+}
 
 bool is_group(HostObject *object)
 {
@@ -105,8 +108,8 @@ void add_random_children(Mutator &random, HostObject *parent, int depth)
             if (data < 5) {
                 object_set_userdata(
                     child, ("lodGate_2=" +
-                            std::string(kDistances[random.below(sizeof kDistances /
-                                                                  sizeof kDistances[0])]))
+                            std::string(
+                                kDistances[random.below(sizeof kDistances / sizeof kDistances[0])]))
                                .c_str());
             } else if (data == 5) {
                 object_set_userdata(child, " lodGate_2=5");
@@ -148,7 +151,7 @@ Settings expected_settings(const std::string &text)
 }
 
 class LodGateRobustness : public test_support::HostTest {
-protected:
+  protected:
     void SetUp() override
     {
         HostTest::SetUp();

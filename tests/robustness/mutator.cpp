@@ -10,18 +10,18 @@ namespace {
 
 // Bytes that mean something to the readers: line ends, separators, tag
 // brackets, the text end marker, signs, a NUL and the Windows end-of-file mark.
-const char kSpecialBytes[] = {'\r', '\n', ' ', '\t', '#', '[', ']', ':', ';', '-',
+const char kSpecialBytes[] = {'\r', '\n', ' ', '\t', '#',  '[',    ']',    ':', ';', '-',
                               '.',  'e',  '0', '9',  '\0', '\x1a', '\xff', '(', ')', '/'};
 
 const char *const kExtremeNumbers[] = {
-    "-1",         "0",           "1",          "-0",          "2147483647",
-    "-2147483648", "2147483648", "4294967295", "4294967296",  "99999999999999999999",
-    "1e39",       "-1e39",       "1e-45",      "1e308",       "3.4028235e38",
-    "nan",        "-nan",        "inf",        "-inf",        "0x1p3",
-    "15500",      "15501",       "12000",      "12001",       "4000",
-    "4001",       "999",         "1000",       "255",         "256",
-    "8191",       "8192",        "fffffffff",  "1.5",         "",
-    "abc",        "+",           "-",          "1e",          "00000000000000000000001"};
+    "-1",          "0",          "1",          "-0",         "2147483647",
+    "-2147483648", "2147483648", "4294967295", "4294967296", "99999999999999999999",
+    "1e39",        "-1e39",      "1e-45",      "1e308",      "3.4028235e38",
+    "nan",         "-nan",       "inf",        "-inf",       "0x1p3",
+    "15500",       "15501",      "12000",      "12001",      "4000",
+    "4001",        "999",        "1000",       "255",        "256",
+    "8191",        "8192",       "fffffffff",  "1.5",        "",
+    "abc",         "+",          "-",          "1e",         "00000000000000000000001"};
 
 bool is_number_byte(char c)
 {
@@ -33,8 +33,7 @@ bool is_number_byte(char c)
 
 Mutator::Mutator(uint32_t seed, std::vector<std::string> tags)
     : random_(seed), tags_(std::move(tags))
-{
-}
+{}
 
 std::string Mutator::mutate(const std::string &text, int max_edits)
 {
@@ -97,8 +96,8 @@ void Mutator::replace_byte(std::string &text)
     if (text.empty())
         return;
     const size_t at = below(static_cast<uint32_t>(text.size()));
-    text[at] = chance(2) ? kSpecialBytes[below(sizeof kSpecialBytes)]
-                         : static_cast<char>(below(256));
+    text[at] =
+        chance(2) ? kSpecialBytes[below(sizeof kSpecialBytes)] : static_cast<char>(below(256));
 }
 
 void Mutator::insert_bytes(std::string &text)
@@ -107,8 +106,8 @@ void Mutator::insert_bytes(std::string &text)
     std::string bytes;
     const uint32_t count = 1 + below(8);
     for (uint32_t i = 0; i < count; ++i)
-        bytes += chance(2) ? kSpecialBytes[below(sizeof kSpecialBytes)]
-                           : static_cast<char>(below(256));
+        bytes +=
+            chance(2) ? kSpecialBytes[below(sizeof kSpecialBytes)] : static_cast<char>(below(256));
     text.insert(at, bytes);
 }
 

@@ -12,7 +12,7 @@
 namespace robustness {
 
 class Mutator {
-public:
+  public:
     // tags: words the engine may put into the text (record tags and the like).
     Mutator(uint32_t seed, std::vector<std::string> tags);
 
@@ -28,7 +28,7 @@ public:
     // counts, exponents and plain small values.
     std::string extreme_number();
 
-private:
+  private:
     struct Line {
         size_t start;
         size_t length;  // with its line end

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 const uint32_t kBaseQxSeed = 4103;
 
 class QxImportRobustness : public test_support::HostTest {
-protected:
+  protected:
     void SetUp() override
     {
         HostTest::SetUp();
@@ -45,8 +45,8 @@ bool is_model_group(HostObject *object)
     size_t digits = 1;
     while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits])))
         ++digits;
-    return standin::object_type(object) == 1 && name.size() > 1 && name[0] == '[' &&
-           digits > 1 && digits < name.size() && name[digits] == ']';
+    return standin::object_type(object) == 1 && name.size() > 1 && name[0] == '[' && digits > 1 &&
+           digits < name.size() && name[digits] == ']';
 }
 
 bool is_level_mesh(HostObject *object)
@@ -54,7 +54,8 @@ bool is_level_mesh(HostObject *object)
     const std::string name = name_of(object);
     const char *data = host_object_get_data(object);
     HostObject *parent = standin::object_parent(object);
-    return standin::object_type(object) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".lod") == 0 && data != nullptr &&
+    return standin::object_type(object) == 0 && name.size() > 4 &&
+           name.compare(name.size() - 4, 4, ".lod") == 0 && data != nullptr &&
            starts_with(data, "lodGate_2=") && parent != nullptr && is_model_group(parent);
 }
 
@@ -236,8 +237,7 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
             before = snapshot_vertices(world);
             const int mesh_written = export_file("LOD", selected_lod, mesh);
             EXPECT_TRUE(mesh_written == 0 || mesh_written == 1) << record.where();
-            EXPECT_EQ(vertex_changes(before, snapshot_vertices(world)), "")
-                << record.where();
+            EXPECT_EQ(vertex_changes(before, snapshot_vertices(world)), "") << record.where();
             EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
             if (mesh_written == 1) {
                 EXPECT_NE(import_file("LOD", selected_lod), nullptr) << record.where();
@@ -269,17 +269,16 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
 // more meshes than level slots, meshes with children, objects without
 // names, holder names, file references, URL texts and data strings of every
 // kind. The scene comes back unchanged and what was written reads back.
-const char *const kSceneNames[] = {"[0]tank", "[12]turret", "tank001.lod", "hull.lod", "x",
-                                   "[FileHeader]", "[TextureFile]", "[3]ref/other.qx", "",
-                                   "[1]SW Dmg", nullptr};
-const char *const kUrls[] = {
-    "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0",
-    "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1",
-    "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1",
-    "1e30 0 0 0 0 1e-30 0 0 0 0 1 0 0 0 0 1",
-    "nan 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1",
-    "garbage",
-    nullptr};
+const char *const kSceneNames[] = {"[0]tank", "[12]turret",   "tank001.lod",   "hull.lod",
+                                   "x",       "[FileHeader]", "[TextureFile]", "[3]ref/other.qx",
+                                   "",        "[1]SW Dmg",    nullptr};
+const char *const kUrls[] = {"1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0",
+                             "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1",
+                             "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1",
+                             "1e30 0 0 0 0 1e-30 0 0 0 0 1 0 0 0 0 1",
+                             "nan 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1",
+                             "garbage",
+                             nullptr};
 const char *const kData[] = {
     "[Comment]\n(dofRotate 1.0,2.0,3.0,0.0,0.0,1.0,-1.0,1.0 (flap))\nhull\n#\n",
     "[Comment]\n(dofTranslate 1e39,nan,0,0,1 x)\n#\n",
@@ -308,8 +307,8 @@ void add_random_scene(Mutator &random, HostObject *parent, int depth, int materi
                 test_support::add_vertex(child, float(random.below(9)) - 4.0f,
                                          float(random.below(9)), float(random.below(3)) / 3.0f);
             if (random.chance(10))
-                test_support::add_vertex(child, std::strtof(random.extreme_number().c_str(),
-                                                            nullptr), 1.0f, 2.0f);
+                test_support::add_vertex(
+                    child, std::strtof(random.extreme_number().c_str(), nullptr), 1.0f, 2.0f);
             std::vector<int> corners;
             const uint32_t corner_count = random.chance(20) ? 21 : 3;
             for (uint32_t c = 0; c < corner_count; ++c)

@@ -23,7 +23,7 @@ const uint32_t kBaseRoundTripSeed = 4104;
 // Integers through modulo and floats from them, so that a seed gives the
 // same case on every platform.
 class Random {
-public:
+  public:
     explicit Random(uint32_t seed) : engine_(seed) {}
     uint32_t below(uint32_t n) { return static_cast<uint32_t>(engine_() % n); }
     bool chance(uint32_t one_in) { return below(one_in) == 0; }
@@ -34,7 +34,7 @@ public:
         return low + float(below(steps + 1)) / 64.0f;
     }
 
-private:
+  private:
     std::mt19937 engine_;
 };
 
@@ -101,8 +101,7 @@ bool close(double expected, double actual)
 std::string level_differences(const LevelCorners &expected, const LevelCorners &actual)
 {
     if (expected.size() != actual.size())
-        return std::to_string(expected.size()) + " levels became " +
-               std::to_string(actual.size());
+        return std::to_string(expected.size()) + " levels became " + std::to_string(actual.size());
     for (const auto &level : expected) {
         const auto found = actual.find(level.first);
         if (found == actual.end())
@@ -116,8 +115,8 @@ std::string level_differences(const LevelCorners &expected, const LevelCorners &
                 std::ostringstream text;
                 text.precision(9);
                 text << "corner " << i << " of level " << level.first << " moved from (" << a.x
-                     << ", " << a.y << ", " << a.z << ") to (" << b.x << ", " << b.y << ", "
-                     << b.z << ")";
+                     << ", " << a.y << ", " << a.z << ") to (" << b.x << ", " << b.y << ", " << b.z
+                     << ")";
                 return text.str();
             }
         }
@@ -165,13 +164,12 @@ std::string dof_differences(const std::vector<std::string> &first,
                             const std::vector<std::string> &second)
 {
     if (first.size() != second.size())
-        return std::to_string(first.size()) + " DOF lines became " +
-               std::to_string(second.size());
+        return std::to_string(first.size()) + " DOF lines became " + std::to_string(second.size());
     for (size_t i = 0; i < first.size(); ++i) {
         const DofParts a = split_dof_line(first[i]);
         const DofParts b = split_dof_line(second[i]);
-        bool same = a.keyword == b.keyword && a.rest == b.rest &&
-                    a.numbers.size() == b.numbers.size();
+        bool same =
+            a.keyword == b.keyword && a.rest == b.rest && a.numbers.size() == b.numbers.size();
         for (size_t n = 0; same && n < a.numbers.size(); ++n)
             same = close(a.numbers[n], b.numbers[n]);
         if (!same)
@@ -183,7 +181,7 @@ std::string dof_differences(const std::vector<std::string> &first,
 // ---- Random QX files of our own ----
 
 class QxFileBuilder {
-public:
+  public:
     QxFileBuilder(Random &random, const std::string &base) : random_(random), base_(base) {}
 
     std::string build()
@@ -197,7 +195,7 @@ public:
     const std::map<std::string, std::string> &mesh_files() const { return mesh_files_; }
     const std::vector<std::string> &dof_names() const { return dof_names_; }
 
-private:
+  private:
     void add_transforms()
     {
         if (random_.chance(2)) {
@@ -302,7 +300,7 @@ private:
 // ---- Random scenes built in the host ----
 
 class HostSceneBuilder {
-public:
+  public:
     HostSceneBuilder(Random &random, int material) : random_(random), material_(material) {}
 
     void build()
@@ -316,7 +314,7 @@ public:
     }
     const std::vector<std::string> &dof_names() const { return dof_names_; }
 
-private:
+  private:
     std::string url_text()
     {
         float r[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -371,8 +369,8 @@ private:
 
     void add_group(HostObject *parent, int depth)
     {
-        const std::string name = "[" + std::to_string(group_count_) + "]group" +
-                                 std::to_string(group_count_);
+        const std::string name =
+            "[" + std::to_string(group_count_) + "]group" + std::to_string(group_count_);
         ++group_count_;
         HostObject *group = test_support::make_object(1, name.c_str(), parent);
         object_set_url(group, url_text().c_str());
@@ -395,7 +393,7 @@ private:
 };
 
 class QxRoundTrip : public test_support::HostTest {
-protected:
+  protected:
     void SetUp() override
     {
         HostTest::SetUp();
@@ -412,8 +410,8 @@ protected:
         const std::string path = dir + "/s.qx";
         const VertexSnapshot before = snapshot_vertices(host_get_world());
         EXPECT_EQ(export_file("QX", path, host_get_world()), 1) << record.where();
-        EXPECT_TRUE(standin::dialogs().empty()) << standin::dialogs().front() << "; "
-                                                << record.where();
+        EXPECT_TRUE(standin::dialogs().empty())
+            << standin::dialogs().front() << "; " << record.where();
         EXPECT_EQ(vertex_changes(before, snapshot_vertices(host_get_world())), "")
             << record.where();
         return test_support::read_file(path);

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <sstream>
 
-
 namespace robustness {
 
 namespace fs = std::filesystem;
@@ -18,9 +17,9 @@ std::string CaseRecord::where() const
     std::error_code failure;
     const fs::path base = fs::temp_directory_path(failure);
     for (const auto &file : files_) {
-        const fs::path path = base / ("robustness-" + std::string(test_) + "-" +
-                                      std::to_string(seed_) + "-" + std::to_string(index_) +
-                                      "-" + file.first);
+        const fs::path path =
+            base / ("robustness-" + std::string(test_) + "-" + std::to_string(seed_) + "-" +
+                    std::to_string(index_) + "-" + file.first);
         test_support::write_file(path.string(), file.second);
         text << "; " << file.first << " saved as " << path.string();
     }
@@ -125,22 +124,30 @@ std::vector<std::string> lod_seed_files()
     return seeds;
 }
 
-std::string qx_seed_file() { return test_support::crlf(kQxSeed); }
+std::string qx_seed_file()
+{
+    return test_support::crlf(kQxSeed);
+}
 
-std::vector<std::string> lod_tags() { return {"1 LODShape", "LODShape", "1", "lodGate_2="}; }
+std::vector<std::string> lod_tags()
+{
+    return {"1 LODShape", "LODShape", "1", "lodGate_2="};
+}
 
 std::vector<std::string> qx_tags()
 {
-    return {"[FileHeader]", "[NameList]", "[MaterialTable]", "[Group:",  "[Parts:",
-            "[LOD:",        "[Model]",    "[Comment]",       "[FileReference]",
-            "[Translate]",  "[Rotate]",   "[Matrix]",        "[DOF]",    "[TextureFile]",
-            "[ENDGroup:",   "[ENDParts:", "#",               "[model]"};
+    return {
+        "[FileHeader]", "[NameList]",    "[MaterialTable]", "[Group:",     "[Parts:",  "[LOD:",
+        "[Model]",      "[Comment]",     "[FileReference]", "[Translate]", "[Rotate]", "[Matrix]",
+        "[DOF]",        "[TextureFile]", "[ENDGroup:",      "[ENDParts:",  "#",        "[model]"};
 }
 
 // ---- Descriptors and objects ----
 
-
-int probe_object_id() { return standin::object_id(new_object(0)); }
+int probe_object_id()
+{
+    return standin::object_id(new_object(0));
+}
 
 std::vector<HostObject *> objects_between(int first_probe, int second_probe)
 {
@@ -220,8 +227,8 @@ std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &a
                 std::ostringstream text;
                 text.precision(9);
                 text << "vertex " << i << " of " << name_of(entry.first) << " moved from (" << a.x
-                     << ", " << a.y << ", " << a.z << ") to (" << b.x << ", " << b.y << ", "
-                     << b.z << ")";
+                     << ", " << a.y << ", " << a.z << ") to (" << b.x << ", " << b.y << ", " << b.z
+                     << ")";
                 return text.str();
             }
         }

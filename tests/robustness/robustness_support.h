@@ -26,12 +26,13 @@ uint32_t test_seed(uint32_t base);
 // One mutated case: the test's seed and the case index reproduce it; where()
 // saves the case's files beside the system's temporary files and says where.
 class CaseRecord {
-public:
-    CaseRecord(const char *test, uint32_t seed, int index) : test_(test), seed_(seed), index_(index) {}
+  public:
+    CaseRecord(const char *test, uint32_t seed, int index) : test_(test), seed_(seed), index_(index)
+    {}
     void add_file(const std::string &name, const std::string &bytes) { files_[name] = bytes; }
     std::string where() const;
 
-private:
+  private:
     const char *test_;
     uint32_t seed_;
     int index_;

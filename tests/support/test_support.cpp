@@ -139,8 +139,7 @@ TempDir::~TempDir()
     fs::remove_all(dir_, failure);
 }
 
-WorkingDirectory::WorkingDirectory(const std::string &dir)
-    : previous_(fs::current_path().string())
+WorkingDirectory::WorkingDirectory(const std::string &dir) : previous_(fs::current_path().string())
 {
     fs::current_path(dir);
 }
@@ -168,12 +167,14 @@ std::vector<Capture> captures;
 std::FILE *open_capture_file()
 {
     std::random_device seed;
-    const fs::path path =
-        fs::temp_directory_path() / ("veltaro-stdout-" + std::to_string(seed()));
+    const fs::path path = fs::temp_directory_path() / ("veltaro-stdout-" + std::to_string(seed()));
     return _wfopen(path.c_str(), L"w+bD");
 }
 #else
-std::FILE *open_capture_file() { return std::tmpfile(); }
+std::FILE *open_capture_file()
+{
+    return std::tmpfile();
+}
 #endif
 
 }  // namespace
@@ -246,8 +247,7 @@ HostSurface *add_surface(HostObject *object, const std::vector<int> &corners,
     for (size_t i = 0; i < corners.size(); ++i) {
         HostVertex *vertex = host_object_get_vertex_at_index(object, corners[i]);
         EXPECT_NE(vertex, nullptr) << "no vertex " << corners[i];
-        surface_add_vertex(surface, vertex, i < u.size() ? u[i] : 0.0f,
-                           i < v.size() ? v[i] : 0.0f);
+        surface_add_vertex(surface, vertex, i < u.size() ? u[i] : 0.0f, i < v.size() ? v[i] : 0.0f);
     }
     surface_set_col(surface, palette_index);
     object_add_surface(object, surface);

@@ -32,7 +32,7 @@ std::string crlf(const std::string &text);
 // A fresh directory under the system's temporary directory, removed with its
 // contents at the end of the test.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir &) = delete;
@@ -40,47 +40,47 @@ public:
     const std::string &dir() const { return dir_; }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
 
-private:
+  private:
     std::string dir_;
 };
 
 // Runs the test body's host calls with the process working directory set to
 // dir, restoring it afterwards.
 class WorkingDirectory {
-public:
+  public:
     explicit WorkingDirectory(const std::string &dir);
     ~WorkingDirectory();
     WorkingDirectory(const WorkingDirectory &) = delete;
     WorkingDirectory &operator=(const WorkingDirectory &) = delete;
 
-private:
+  private:
     std::string previous_;
 };
 
 // Captures what the deliverables print on standard output (flushes first).
 class StdoutCapture {
-public:
+  public:
     StdoutCapture();
     ~StdoutCapture();
     std::string text();  // ends the capture and returns what was printed
 
-private:
+  private:
     bool active_ = true;
     std::string text_;
 };
 
 // Skips the running test, with the host's reason, when the stand-in host has
 // no Tcl interpreter (the Windows build). For a test body or SetUp.
-#define SKIP_WITHOUT_TCL()                                                   \
-    do {                                                                     \
-        const std::string tcl_missing_ = standin::tcl_unavailable_reason();  \
-        if (!tcl_missing_.empty())                                           \
-            GTEST_SKIP() << tcl_missing_;                                    \
+#define SKIP_WITHOUT_TCL()                                                                         \
+    do {                                                                                           \
+        const std::string tcl_missing_ = standin::tcl_unavailable_reason();                        \
+        if (!tcl_missing_.empty())                                                                 \
+            GTEST_SKIP() << tcl_missing_;                                                          \
     } while (0)
 
 // Fixture: a fresh scene for every test.
 class HostTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { standin::reset_scene(); }
 };
 

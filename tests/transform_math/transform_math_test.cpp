@@ -8,7 +8,7 @@
 
 namespace {
 
-const float QUARTER_TURN = 1.57079637f; // the float nearest pi/2, just above it
+const float QUARTER_TURN = 1.57079637f;  // the float nearest pi/2, just above it
 // cos of that float, rounded to a float: about -4.37e-8.
 const float QUARTER_COS = (float)std::cos((double)QUARTER_TURN);
 
@@ -37,7 +37,7 @@ struct MatrixCase {
     const char *name;
     void (*run)(float *out);
     float expected[16];
-    float tolerance; // 0: bit-exact float comparison
+    float tolerance;  // 0: bit-exact float comparison
 };
 
 const MatrixCase matrix_cases[] = {
@@ -200,7 +200,10 @@ const MatrixCase matrix_cases[] = {
      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 0},
 };
 
-void PrintTo(const MatrixCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const MatrixCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class MatrixTable : public ::testing::TestWithParam<MatrixCase> {};
 
@@ -230,37 +233,47 @@ struct VectorCase {
 };
 
 const VectorCase vector_cases[] = {
-    {"quarter_turn_about_z_takes_x_to_y", quarter_turn_about_z, {1, 0, 0, 1},
+    {"quarter_turn_about_z_takes_x_to_y",
+     quarter_turn_about_z,
+     {1, 0, 0, 1},
      {QUARTER_COS, 1, 0, 1}},
     {"quarter_turn_about_x_takes_y_to_z",
      [](float *m) {
          matrix_identity(m);
          matrix_rotate(m, QUARTER_TURN, 1, 0, 0);
      },
-     {0, 1, 0, 1}, {0, QUARTER_COS, 1, 1}},
+     {0, 1, 0, 1},
+     {0, QUARTER_COS, 1, 1}},
     {"quarter_turn_about_y_takes_z_to_x",
      [](float *m) {
          matrix_identity(m);
          matrix_rotate(m, QUARTER_TURN, 0, 1, 0);
      },
-     {0, 0, 1, 1}, {1, 0, QUARTER_COS, 1}},
+     {0, 0, 1, 1},
+     {1, 0, QUARTER_COS, 1}},
     {"rotation_acts_before_earlier_translation",
      [](float *m) {
          matrix_identity(m);
          matrix_translate(m, 5, 0, 0);
          matrix_rotate(m, QUARTER_TURN, 0, 0, 1);
      },
-     {1, 0, 0, 1}, {5, 1, 0, 1}},
-    {"direction_ignores_translation", [](float *m) { translation(m, 4, 5, 6); },
-     {1, 2, 3, 0}, {1, 2, 3, 0}},
-    {"point_takes_translation", [](float *m) { translation(m, 4, 5, 6); },
-     {1, 2, 3, 1}, {5, 7, 9, 1}},
+     {1, 0, 0, 1},
+     {5, 1, 0, 1}},
+    {"direction_ignores_translation",
+     [](float *m) { translation(m, 4, 5, 6); },
+     {1, 2, 3, 0},
+     {1, 2, 3, 0}},
+    {"point_takes_translation",
+     [](float *m) { translation(m, 4, 5, 6); },
+     {1, 2, 3, 1},
+     {5, 7, 9, 1}},
     {"fourth_component_is_not_divided",
      [](float *m) {
          matrix_identity(m);
          m[15] = 4;
      },
-     {1, 2, 3, 0.5f}, {1, 2, 3, 2}},
+     {1, 2, 3, 0.5f},
+     {1, 2, 3, 2}},
     {"transform_accumulates_in_double",
      [](float *m) {
          matrix_identity(m);
@@ -268,10 +281,14 @@ const VectorCase vector_cases[] = {
          m[1] = 1;
          m[2] = -1e8f;
      },
-     {1, 1, 1, 0}, {1, 1, 1, 0}},
+     {1, 1, 1, 0},
+     {1, 1, 1, 0}},
 };
 
-void PrintTo(const VectorCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const VectorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class VectorTable : public ::testing::TestWithParam<VectorCase> {};
 
@@ -327,13 +344,15 @@ TEST(TransformMath, RowSwapRule)
         bool finite;
     } cases[] = {
         {"candidate_equal_to_epsilon_does_not_qualify",
-         {0, 1, 0, 0, 1e-7f, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, false},
+         {0, 1, 0, 0, 1e-7f, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+         false},
         {"candidate_above_epsilon_is_swapped_in",
-         {0, 1, 0, 0, 2e-7f, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, true},
+         {0, 1, 0, 0, 2e-7f, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+         true},
         {"pivot_equal_to_epsilon_starts_no_search",
-         {1e-7f, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, true},
-        {"row_3_never_takes_part",
-         {0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0}, false},
+         {1e-7f, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1},
+         true},
+        {"row_3_never_takes_part", {0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0}, false},
     };
     for (const SwapCase &c : cases) {
         float out[16];
@@ -355,4 +374,4 @@ TEST(TransformMath, RowSwapRule)
     EXPECT_EQ(out[5], 0.0f);
 }
 
-} // namespace
+}  // namespace

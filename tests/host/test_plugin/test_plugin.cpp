@@ -11,7 +11,6 @@ static void test_plugin_command(void)
     display_message("test_plugin_command ran");
 }
 
-extern const PluginRow plugin_row =
-    plugin_tools_command("test_plugin_command", test_plugin_command, "TestPlugin",
-                         "host test_plugin_command", "runs the test command",
-                         "Test Plugin - Version 1.0");
+extern const PluginRow plugin_row = plugin_tools_command(
+    "test_plugin_command", test_plugin_command, "TestPlugin", "host test_plugin_command",
+    "runs the test command", "Test Plugin - Version 1.0");
