@@ -8,22 +8,65 @@ if(CMAKE_CROSSCOMPILING)
   set(VELTARO_TEST_PATH_PREFIX "Z:")
 endif()
 
-# wine keeps its Windows installation (the prefix) in the build directory, so
-# a fresh machine needs nothing in the home directory, and it runs headless:
-# no debug channels, no offer to install Mono or Gecko.
+# wine keeps its Windows installation (the prefix) in the build directory by
+# default, so a fresh machine needs nothing in the home directory; the 32-bit
+# run under emulation keeps it outside the clone, as making it takes long
+# there. wine runs headless: no debug channels, no offer to install Mono or
+# Gecko.
+set(VELTARO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH
+  "Where wine keeps the Windows installation that the tests run in")
+set(VELTARO_WINE_ARCH win64)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(VELTARO_WINE_ARCH win32)
+endif()
+set(VELTARO_WINE_DLL_OVERRIDES "mscoree,mshtml=")
+option(VELTARO_I386_EMULATION
+  "The emulator runs the 32-bit wine under qemu's i386 emulation (scripts/test win32)" OFF)
+if(VELTARO_I386_EMULATION)
+  # A crash ends the test; the debugger that wine would start holds the
+  # test's output open for minutes under emulation.
+  string(APPEND VELTARO_WINE_DLL_OVERRIDES "\;winedbg.exe=d")
+endif()
 set(VELTARO_WINE_ENVIRONMENT
-  "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix"
-  "WINEARCH=win64"
+  "WINEPREFIX=${VELTARO_WINE_PREFIX}"
+  "WINEARCH=${VELTARO_WINE_ARCH}"
   "WINEDEBUG=-all"
-  "WINEDLLOVERRIDES=mscoree,mshtml=")
+  "WINEDLLOVERRIDES=${VELTARO_WINE_DLL_OVERRIDES}")
 if(CMAKE_CROSSCOMPILING)
+  # The emulator may be a wrapper followed by the wine itself (the 32-bit
+  # run: tests/windows/with-i386-emulation and the 32-bit wine).
+  set(wine_wrapper ${CMAKE_CROSSCOMPILING_EMULATOR})
+  list(POP_BACK wine_wrapper wine)
+  set(session_options "")
+  if(VELTARO_I386_EMULATION)
+    # Starting wine's session (its services) takes minutes under emulation:
+    # the fixture starts it once for every test, and ends it afterwards.
+    set(session_options --session 600)
+    add_test(NAME wine_session_end
+      COMMAND ${wine_wrapper} ${CMAKE_CURRENT_SOURCE_DIR}/windows/setup-wine-prefix
+        ${wine} ${CMAKE_BINARY_DIR}/wine-drive-d --end-session)
+    set_tests_properties(wine_session_end PROPERTIES
+      ENVIRONMENT "${VELTARO_WINE_ENVIRONMENT}"
+      FIXTURES_CLEANUP wine_prefix)
+  endif()
   add_test(NAME wine_prefix
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/setup-wine-prefix
-      ${CMAKE_CROSSCOMPILING_EMULATOR} ${CMAKE_BINARY_DIR}/wine-drive-d)
+    COMMAND ${wine_wrapper} ${CMAKE_CURRENT_SOURCE_DIR}/windows/setup-wine-prefix
+      ${wine} ${CMAKE_BINARY_DIR}/wine-drive-d ${session_options})
   set_tests_properties(wine_prefix PROPERTIES
     ENVIRONMENT "${VELTARO_WINE_ENVIRONMENT}"
-    FIXTURES_SETUP wine_prefix)
+    FIXTURES_SETUP wine_prefix
+    TIMEOUT 2700)
 endif()
+
+# Under qemu's i386 emulation, the first skipped test part of a GoogleTest
+# process ends that process ("wine client error: write: Bad file descriptor"):
+# a three-line test with one GTEST_SKIP dies the same way, while the same
+# suites skip cleanly under wine64. So there the tests that would skip, those
+# that need the Tcl interpreter the Windows stand-in host lacks, are left out.
+set(VELTARO_EMULATION_LEFT_OUT_host_tests "host_tcl.*:host_executable.*")
+set(VELTARO_EMULATION_LEFT_OUT_lodgate_2_tests
+  "LodGateTest.MenuEntryRunsThePreviewWithTheExampleScript"
+  "LodGateTest.PreviewsAnImportedQxSceneThroughTheMenu")
 
 # A deliverable imports the host functions from "standin_host.exe"
 # (VELTARO_HOST_MODULE), and Windows resolves that name against the process's
@@ -40,7 +83,12 @@ function(veltaro_add_windows_host_test name)
     OUTPUT_NAME ${VELTARO_HOST_EXECUTABLE_NAME}
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}
     ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name})
-  add_test(NAME ${name} COMMAND ${name})
+  set(arguments "")
+  if(VELTARO_I386_EMULATION AND DEFINED VELTARO_EMULATION_LEFT_OUT_${name})
+    list(JOIN VELTARO_EMULATION_LEFT_OUT_${name} ":" left_out)
+    set(arguments "--gtest_filter=-${left_out}")
+  endif()
+  add_test(NAME ${name} COMMAND ${name} ${arguments})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${VELTARO_WINE_ENVIRONMENT}"
     FIXTURES_REQUIRED wine_prefix)
