@@ -87,6 +87,11 @@ function(veltaro_add_windows_host_test name)
   if(VELTARO_I386_EMULATION AND DEFINED VELTARO_EMULATION_LEFT_OUT_${name})
     list(JOIN VELTARO_EMULATION_LEFT_OUT_${name} ":" left_out)
     set(arguments "--gtest_filter=-${left_out}")
+    # Counted as skipped in the summary, with the reason, as they are not run.
+    add_test(NAME ${name}_left_out_under_emulation
+      COMMAND sh -c "echo \"$1\"; exit 77" sh
+        "left out under emulation, where a skipped case ends its process: ${left_out}")
+    set_tests_properties(${name}_left_out_under_emulation PROPERTIES SKIP_RETURN_CODE 77)
   endif()
   add_test(NAME ${name} COMMAND ${name} ${arguments})
   set_tests_properties(${name} PROPERTIES
