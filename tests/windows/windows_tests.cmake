@@ -8,20 +8,18 @@ if(CMAKE_CROSSCOMPILING)
   set(VELTARO_TEST_PATH_PREFIX "Z:")
 endif()
 
-# wine keeps its Windows installation (the prefix) in the build directory by
-# default, so a fresh machine needs nothing in the home directory; the 32-bit
-# run under emulation keeps it outside the clone, as making it takes long
-# there. wine runs headless: no debug channels, no offer to install Mono or
-# Gecko.
+# wine keeps its Windows installation (the prefix) in the build directory,
+# so a fresh machine needs nothing in the home directory, and two clones
+# never share one. The native 64-bit wine makes it: a win64 prefix, with its
+# 32-bit half (WoW64) for the 32-bit build, as on 64-bit Windows. wine runs
+# headless: no debug channels, no offer to install Mono or Gecko.
 set(VELTARO_WINE_PREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH
   "Where wine keeps the Windows installation that the tests run in")
-set(VELTARO_WINE_ARCH win64)
-if(CMAKE_SIZEOF_VOID_P EQUAL 4)
-  set(VELTARO_WINE_ARCH win32)
-endif()
+find_program(VELTARO_PREFIX_WINE NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+find_program(VELTARO_PREFIX_WINE NAMES wine64)
 set(VELTARO_WINE_DLL_OVERRIDES "mscoree,mshtml=")
 option(VELTARO_I386_EMULATION
-  "The emulator runs the 32-bit wine under qemu's i386 emulation (scripts/test win32)" OFF)
+  "The emulator runs the 32-bit wine under qemu's i386 emulation (scripts/win32-runner)" OFF)
 if(VELTARO_I386_EMULATION)
   # A crash ends the test; the debugger that wine would start holds the
   # test's output open for minutes under emulation.
@@ -29,32 +27,26 @@ if(VELTARO_I386_EMULATION)
 endif()
 set(VELTARO_WINE_ENVIRONMENT
   "WINEPREFIX=${VELTARO_WINE_PREFIX}"
-  "WINEARCH=${VELTARO_WINE_ARCH}"
+  "WINEARCH=win64"
   "WINEDEBUG=-all"
   "WINEDLLOVERRIDES=${VELTARO_WINE_DLL_OVERRIDES}")
 if(CMAKE_CROSSCOMPILING)
   # The emulator may be a wrapper followed by the wine itself (the 32-bit
-  # run: tests/windows/with-i386-emulation and the 32-bit wine).
+  # run under emulation: tests/windows/with-i386-emulation and the 32-bit
+  # wine); the wrapper runs the 32-bit half of the prefix's set-up too.
   set(wine_wrapper ${CMAKE_CROSSCOMPILING_EMULATOR})
   list(POP_BACK wine_wrapper wine)
-  set(session_options "")
-  if(VELTARO_I386_EMULATION)
-    # Starting wine's session (its services) takes minutes under emulation:
-    # the fixture starts it once for every test, and ends it afterwards.
-    set(session_options --session 600)
-    add_test(NAME wine_session_end
-      COMMAND ${wine_wrapper} ${CMAKE_CURRENT_SOURCE_DIR}/windows/setup-wine-prefix
-        ${wine} ${CMAKE_BINARY_DIR}/wine-drive-d --end-session)
-    set_tests_properties(wine_session_end PROPERTIES
-      ENVIRONMENT "${VELTARO_WINE_ENVIRONMENT}"
-      FIXTURES_CLEANUP wine_prefix)
+  set(prefix_options "")
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(prefix_options --wow64 ${wine_wrapper})
   endif()
   add_test(NAME wine_prefix
-    COMMAND ${wine_wrapper} ${CMAKE_CURRENT_SOURCE_DIR}/windows/setup-wine-prefix
-      ${wine} ${CMAKE_BINARY_DIR}/wine-drive-d ${session_options})
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/windows/setup-wine-prefix
+      ${VELTARO_PREFIX_WINE} ${CMAKE_BINARY_DIR}/wine-drive-d ${prefix_options})
   set_tests_properties(wine_prefix PROPERTIES
     ENVIRONMENT "${VELTARO_WINE_ENVIRONMENT}"
     FIXTURES_SETUP wine_prefix
+    SKIP_RETURN_CODE 77
     TIMEOUT 2700)
 endif()
 
@@ -96,7 +88,8 @@ function(veltaro_add_windows_host_test name)
   add_test(NAME ${name} COMMAND ${name} ${arguments})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${VELTARO_WINE_ENVIRONMENT}"
-    FIXTURES_REQUIRED wine_prefix)
+    FIXTURES_REQUIRED wine_prefix
+    SKIP_RETURN_CODE 77)
   set_property(GLOBAL APPEND PROPERTY VELTARO_WINDOWS_HOSTS ${name})
 endfunction()
 
@@ -107,5 +100,6 @@ function(gtest_discover_tests name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "${VELTARO_WINE_ENVIRONMENT}"
-    FIXTURES_REQUIRED wine_prefix)
+    FIXTURES_REQUIRED wine_prefix
+    SKIP_RETURN_CODE 77)
 endfunction()
