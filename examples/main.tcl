@@ -43,6 +43,21 @@ proc compare_with_original {copy original} {
         fail "$copy DIFFERS from the original $original"
     }
 }
+# Runs an import. One that fails outright is a Tcl error; one that returns
+# its objects though a mesh failed ends with the status "import failed".
+proc import_checked {format path} {
+    set before [llength [messages]]
+    set imported [import $format $path]
+    set shown [lrange [messages] $before end]
+    if {"import failed" in $shown} {
+        set said {}
+        foreach text $shown {
+            if {$text ni {"Loading LOD file..." "import failed"}} { lappend said $text }
+        }
+        fail "$format import of $path failed: [join $said {; }]"
+    }
+    return $imported
+}
 proc section {title} { puts "\n== $title" }
 proc file_bytes {path} {
     set f [open $path rb]
@@ -88,7 +103,7 @@ section "Loaded deliverables"
 foreach plugin [plugins] { puts $plugin }
 
 step "QX import of tank.qx (with tank001.lod, tank002.lod, tank003.lod)" {
-    puts "imported: [import QX tank.qx]"
+    puts "imported: [import_checked QX tank.qx]"
     puts [tree]
 }
 
@@ -106,7 +121,7 @@ step "QX export of the whole scene to again/tank.qx" {
 step "LOD export of the selected mesh tank001.lod to hull.lod, and its import" {
     select [named tank001.lod]
     expect_written [export LOD hull.lod] "the LOD export to hull.lod"
-    set hull [import LOD hull.lod]
+    set hull [import_checked LOD hull.lod]
     puts [tree $hull]
 }
 

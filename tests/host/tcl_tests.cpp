@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "test_support.h"
 
@@ -317,6 +319,32 @@ TEST(host_executable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
               1);
     EXPECT_NE(output.find("/nonexistent/plugin.so"), std::string::npos) << output;
     EXPECT_EQ(run_executable("", output), 2);
+}
+
+// The main job's verdict names an import that failed, not only what followed
+// from it: here a mesh file of the example tank whose vertex count does not
+// convert.
+TEST(host_executable, MainJobVerdictNamesAFailedImport)
+{
+    test_support::TempDir work;
+    const std::string examples = work.path("examples");
+    std::filesystem::copy(EXAMPLES_DIR, examples, std::filesystem::copy_options::recursive);
+    std::string mesh = test_support::read_file(examples + "/data/tank001.lod");
+    const size_t count_line = mesh.find("\n", mesh.find("\n", mesh.find("\n") + 1) + 1) + 1;
+    mesh.insert(count_line, "x");
+    {
+        std::ofstream(examples + "/data/tank001.lod", std::ios::binary) << mesh;
+    }
+    const std::string script = std::string("'") + EXAMPLES_DIR + "/main.tcl' ";
+    std::string output;
+    EXPECT_EQ(run_executable(script + "'" + EXAMPLES_DIR + "' '" + work.path("good") + "'", output),
+              0);
+    EXPECT_NE(output.find("\nVerdict: passed: "), std::string::npos) << output;
+
+    EXPECT_EQ(run_executable(script + "'" + examples + "' '" + work.path("bad") + "'", output), 1);
+    EXPECT_NE(output.find("\nVerdict: FAILED: 4 problem(s): QX import of tank.qx failed: "),
+              std::string::npos)
+        << output;
 }
 
 #endif
