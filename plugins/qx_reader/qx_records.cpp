@@ -174,12 +174,12 @@ int qx_read_model(QxImport *qx, FILE *stream)
     if (qx->pending_text[0] != '\0') {
         /* The comment text's DOF lines come from an export, in this model's
          * frame: they go into the scene's frame as the model's meshes do. */
-        char comment[QX_MODEL_TEXT_SIZE];
         int length = -1;
-        if (qx_map_comment_dof_lines(model->transform, qx->pending_text + qx->pending_dof_length,
-                                     comment, sizeof comment) == QX_OK) {
+        if (qx_dof_map_text(&qx->dof_buffers, model->transform, QX_DOF_FROM_FILE,
+                            QX_DOF_NUMBERS_G10, qx->pending_text + qx->pending_dof_length,
+                            qx->mapped_comment, sizeof qx->mapped_comment) == QX_OK) {
             length = snprintf(model->data, sizeof model->data, QX_TAG_COMMENT "\n%.*s%s#\n",
-                              qx->pending_dof_length, qx->pending_text, comment);
+                              qx->pending_dof_length, qx->pending_text, qx->mapped_comment);
         }
         if (length < 0 || (size_t)length >= sizeof model->data) {
             printf("error: model text longer than %d characters\r\n", QX_MODEL_TEXT_SIZE - 1);

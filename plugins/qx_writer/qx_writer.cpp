@@ -150,14 +150,11 @@ static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, 
     if (data == nullptr)
         data = "";
     const char *text = data;
-    const size_t length = strlen(data);
     Matrix4 group_inverse;
     matrix_invert(matrix, group_inverse);
-    if (length < QX_EXPORT_DATA_TEXT_SIZE) {
-        memcpy(qx->data_text, data, length + 1);
-        if (qx_rewrite_dof_lines(&qx->dof_buffers, group_inverse, qx->data_text) == QX_OK)
-            text = qx->data_text;
-    }
+    if (qx_dof_map_text(&qx->dof_buffers, group_inverse, QX_DOF_TO_FILE, QX_DOF_NUMBERS_G10, data,
+                        qx->data_text, sizeof qx->data_text) == QX_OK)
+        text = qx->data_text;
     if (text != qx->data_text) {
         windows_message_dialog("the data text of '%s' is too long to map its DOF lines "
                                "(at most %d characters, %d in a line); it is written unchanged",
