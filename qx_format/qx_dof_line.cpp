@@ -157,10 +157,22 @@ static QxResult map_line(QxDofBuffers *buffers, const float *matrix, QxDofWay wa
     const char *rest = buffers->line + rest_at;
     QxTextBuilder end;
     qx_text_start(&end, buffers->end, sizeof buffers->end);
-    if (way == QX_DOF_TO_FILE)
-        export_end(&end, rest);
-    else
+    if (way == QX_DOF_FROM_FILE) {
         import_end(&end, rest);
+    } else {
+        /* An end that the importer would not turn back into the same text
+         * (a name without parentheses, further numbers, anything before or
+         * after the name's parentheses) is written as it stands, so that no
+         * part of it is lost. */
+        export_end(&end, rest);
+        QxTextBuilder back;
+        qx_text_start(&back, buffers->check, sizeof buffers->check);
+        import_end(&back, end.text);
+        if (end.overflow || back.overflow || strcmp(back.text, rest) != 0) {
+            qx_text_start(&end, buffers->end, sizeof buffers->end);
+            append_text(&end, rest);
+        }
+    }
 
     qx_dof_map(matrix, dof);
     QxTextBuilder mapped;

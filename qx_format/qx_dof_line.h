@@ -33,7 +33,8 @@ typedef enum QxDofNumbers {
 /* Which way a text's DOF lines are mapped. */
 typedef enum QxDofWay {
     /* Into a group's frame, for the file: every mapped line ends in LF, and
-     * the end of a line is reshaped as the target system's exporter does it. */
+     * the end of a line is reshaped as the target system's exporter does it
+     * wherever the importer turns it back into the same text. */
     QX_DOF_TO_FILE,
     /* From a model's frame into the scene's, on import: a mapped line keeps
      * its own line end, and an end the exporter reshaped gets its name's
