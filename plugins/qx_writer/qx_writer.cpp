@@ -465,9 +465,11 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object)
     }
     const int saved = save_vertices(qx, object);
     if (!qx->frame_turns) {
-        windows_message_dialog("the URL matrix of '%s' cannot be inverted; its mesh is written "
-                               "without turning it back",
-                               name_for_message(qx->frame_mesh));
+        /* The frame is the model's, given by its last level: name the
+         * level that gives it and the one being written. */
+        windows_message_dialog("the URL matrix of '%s' cannot be inverted; the mesh of '%s' is "
+                               "written without turning it back",
+                               name_for_message(qx->frame_mesh), name_for_message(object));
         qx->export_ok = 0;
     }
 

@@ -565,8 +565,9 @@ TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
 
         export_text(host_get_world(), 0);
         EXPECT_EQ(standin::dialogs(),
-                  std::vector<std::string>{"the URL matrix of 'g001.lod' cannot be inverted; its "
-                                           "mesh is written without turning it back"})
+                  std::vector<std::string>{"the URL matrix of 'g001.lod' cannot be inverted; the "
+                                           "mesh of 'g001.lod' is written without turning it "
+                                           "back"})
             << url;
         const std::vector<HostVertex *> vertices = standin::object_vertices(mesh);
         ASSERT_EQ(vertices.size(), 3u);
@@ -578,6 +579,25 @@ TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
                   std::string::npos)
             << url;
     }
+}
+
+// Every level of a model is written in the frame of its last level: when
+// that frame cannot be inverted, the dialog for each level names the level
+// that gives the frame and the level being written.
+TEST_F(QxWriterTest, SingularFrameDialogNamesEachLevelWritten)
+{
+    add_header();
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    make_mesh("g001.lod", group, 0.0f);
+    make_mesh("g002.lod", group, 2.0f);
+    make_mesh("g003.lod", group, 4.0f, "1 2 3 0 2 4 6 0");
+
+    export_text(host_get_world(), 0);
+    const std::string frame = "the URL matrix of 'g003.lod' cannot be inverted; the mesh of '";
+    const std::string unturned = "' is written without turning it back";
+    EXPECT_EQ(standin::dialogs(), (std::vector<std::string>{frame + "g001.lod" + unturned,
+                                                            frame + "g002.lod" + unturned,
+                                                            frame + "g003.lod" + unturned}));
 }
 
 // Moving the mesh back by the inverse moves would leave it rounded, and an
