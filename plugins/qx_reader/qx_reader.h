@@ -64,6 +64,9 @@ typedef struct QxImport {
     /* Set by qx_load_lod_file when the host refused a surface's material: the
      * palette is full, so the import fails rather than lose materials. */
     int material_refused;
+    /* Set when the host gave no object for a holder, a model or the root:
+     * the import fails with its dialog. */
+    int object_refused;
 
     /* The build of the tree (qx_import.cpp). A slot of owner_index holds a
      * model's index plus 1; 0 marks it empty. */
@@ -107,6 +110,9 @@ int qx_read_texture_file(QxImport *qx, FILE *stream);
 HostObject *qx_load_lod_file(QxImport *qx, int level_number);
 
 /* ---- The importer callback (qx_import.cpp) ---- */
+
+/* new_object(type); a null result is printed and kept in object_refused. */
+HostObject *qx_new_object(QxImport *qx, int type);
 
 HostObject *import_qx_file(const char *path);
 

@@ -130,7 +130,10 @@ int qx_read_texture_file(QxImport *qx, FILE *stream)
     }
 
     if (qx->texture_holder == nullptr) {
-        HostObject *holder = new_object(0);
+        HostObject *holder = qx_new_object(qx, 0);
+        if (holder == nullptr) {
+            return 0;
+        }
         object_set_name(holder, QX_TAG_TEXTUREFILE);
         object_add_child(host_get_world(), holder);
         qx->texture_holder = holder;
