@@ -8,7 +8,7 @@
 #include "number_text.h"
 #include "transform_math.h"
 
-enum { QX_DOF_TRANSLATE_NUMBERS = 5, QX_DOF_ROTATE_NUMBERS = 8 };
+enum { QX_DOF_TRANSLATE_NUMBERS = 5, QX_DOF_ROTATE_NUMBERS = QX_DOF_MAX_NUMBERS };
 
 void qx_text_start(QxTextBuilder *builder, char *text, size_t size)
 {
@@ -37,21 +37,41 @@ static void append_text(QxTextBuilder *builder, const char *piece)
 
 int qx_dof_parse(const char *line, QxDofLine *dof)
 {
-    int end = -1;
-    if (sscanf(line, QX_DOF_TRANSLATE_KEYWORD "%f,%f,%f,%f,%f%n", &dof->axis[0], &dof->axis[1],
-               &dof->axis[2], &dof->limit_min, &dof->limit_max, &end) == QX_DOF_TRANSLATE_NUMBERS &&
-        end >= 0) {
+    float *v = dof->read;
+    int *start = dof->number_start;
+    int *end = dof->number_end;
+    for (int i = 0; i < QX_DOF_MAX_NUMBERS; i++)
+        start[i] = end[i] = -1;
+    /* " %n" before each number: its text starts behind the white space that
+     * "%f" would pass over anyway. */
+    if (sscanf(line, QX_DOF_TRANSLATE_KEYWORD " %n%f%n, %n%f%n, %n%f%n, %n%f%n, %n%f%n", &start[0],
+               &v[0], &end[0], &start[1], &v[1], &end[1], &start[2], &v[2], &end[2], &start[3],
+               &v[3], &end[3], &start[4], &v[4], &end[4]) == QX_DOF_TRANSLATE_NUMBERS &&
+        end[QX_DOF_TRANSLATE_NUMBERS - 1] >= 0) {
         dof->kind = QX_DOF_TRANSLATE;
         dof->origin[0] = dof->origin[1] = dof->origin[2] = 0.0f;
-        return end;
+        memcpy(dof->axis, v, 3 * sizeof(float));
+        dof->limit_min = v[3];
+        dof->limit_max = v[4];
+        dof->source = line;
+        return end[QX_DOF_TRANSLATE_NUMBERS - 1];
     }
-    end = -1;
-    if (sscanf(line, QX_DOF_ROTATE_KEYWORD "%f,%f,%f,%f,%f,%f,%f,%f%n", &dof->origin[0],
-               &dof->origin[1], &dof->origin[2], &dof->axis[0], &dof->axis[1], &dof->axis[2],
-               &dof->limit_min, &dof->limit_max, &end) == QX_DOF_ROTATE_NUMBERS &&
-        end >= 0) {
+    for (int i = 0; i < QX_DOF_MAX_NUMBERS; i++)
+        start[i] = end[i] = -1;
+    if (sscanf(line,
+               QX_DOF_ROTATE_KEYWORD
+               " %n%f%n, %n%f%n, %n%f%n, %n%f%n, %n%f%n, %n%f%n, %n%f%n, %n%f%n",
+               &start[0], &v[0], &end[0], &start[1], &v[1], &end[1], &start[2], &v[2], &end[2],
+               &start[3], &v[3], &end[3], &start[4], &v[4], &end[4], &start[5], &v[5], &end[5],
+               &start[6], &v[6], &end[6], &start[7], &v[7], &end[7]) == QX_DOF_ROTATE_NUMBERS &&
+        end[QX_DOF_ROTATE_NUMBERS - 1] >= 0) {
         dof->kind = QX_DOF_ROTATE;
-        return end;
+        memcpy(dof->origin, v, 3 * sizeof(float));
+        memcpy(dof->axis, v + 3, 3 * sizeof(float));
+        dof->limit_min = v[6];
+        dof->limit_max = v[7];
+        dof->source = line;
+        return end[QX_DOF_ROTATE_NUMBERS - 1];
     }
     return -1;
 }
@@ -91,16 +111,22 @@ static void append_number(QxTextBuilder *builder, float value, QxDofNumbers numb
 
 void qx_dof_append(QxTextBuilder *builder, const QxDofLine *dof, QxDofNumbers numbers)
 {
-    const float values[QX_DOF_ROTATE_NUMBERS] = {dof->origin[0], dof->origin[1], dof->origin[2],
-                                                 dof->axis[0],   dof->axis[1],   dof->axis[2],
-                                                 dof->limit_min, dof->limit_max};
+    const float values[QX_DOF_MAX_NUMBERS] = {dof->origin[0], dof->origin[1], dof->origin[2],
+                                              dof->axis[0],   dof->axis[1],   dof->axis[2],
+                                              dof->limit_min, dof->limit_max};
     const int translate = dof->kind == QX_DOF_TRANSLATE;
     append_text(builder, translate ? QX_DOF_TRANSLATE_KEYWORD : QX_DOF_ROTATE_KEYWORD);
     const int first = translate ? QX_DOF_ROTATE_NUMBERS - QX_DOF_TRANSLATE_NUMBERS : 0;
-    for (int i = first; i < QX_DOF_ROTATE_NUMBERS; i++) {
+    for (int i = first; i < QX_DOF_MAX_NUMBERS; i++) {
+        const int read = i - first; /* its place in the line */
         if (i > first)
             append_text(builder, ",");
-        append_number(builder, values[i], numbers);
+        if (numbers == QX_DOF_NUMBERS_SHORT && dof->source != nullptr &&
+            memcmp(&values[i], &dof->read[read], sizeof(float)) == 0)
+            qx_text_append(builder, dof->source + dof->number_start[read],
+                           (size_t)(dof->number_end[read] - dof->number_start[read]));
+        else
+            append_number(builder, values[i], numbers);
     }
 }
 
@@ -158,7 +184,10 @@ static QxResult map_line(QxDofBuffers *buffers, const float *matrix, QxDofWay wa
     QxTextBuilder end;
     qx_text_start(&end, buffers->end, sizeof buffers->end);
     if (way == QX_DOF_FROM_FILE) {
-        import_end(&end, rest);
+        if (numbers == QX_DOF_NUMBERS_SHORT)
+            append_text(&end, rest);
+        else
+            import_end(&end, rest);
     } else {
         /* An end that the importer would not turn back into the same text
          * (a name without parentheses, further numbers, anything before or

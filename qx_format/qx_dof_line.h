@@ -15,6 +15,8 @@
 /* The values are the [DOF] record's type numbers. */
 typedef enum QxDofKind { QX_DOF_TRANSLATE = 1, QX_DOF_ROTATE = 2 } QxDofKind;
 
+enum { QX_DOF_MAX_NUMBERS = 8 /* of a rotate line; a translate line has 5 */ };
+
 /* One DOF line's numbers; a translate line has no origin. */
 typedef struct QxDofLine {
     QxDofKind kind;
@@ -22,12 +24,23 @@ typedef struct QxDofLine {
     float axis[3];
     float limit_min;
     float limit_max;
+    /* The line the numbers were read from, null for a line built from a
+     * [DOF] record; each number as read and where its text stands in that
+     * line, in line order. */
+    const char *source;
+    float read[QX_DOF_MAX_NUMBERS];
+    int number_start[QX_DOF_MAX_NUMBERS];
+    int number_end[QX_DOF_MAX_NUMBERS];
 } QxDofLine;
 
 /* How a built line's numbers are written. */
 typedef enum QxDofNumbers {
-    QX_DOF_NUMBERS_G10,  /* "%#.10g", as the target system writes them */
-    QX_DOF_NUMBERS_SHORT /* the shortest text that reads back as the same float */
+    QX_DOF_NUMBERS_G10, /* "%#.10g", as the target system writes them */
+    /* A number that the mapping leaves as it was read keeps its text, any
+     * other is written in the shortest text that reads back as the same
+     * float; and on import an end stays as it is: mapped by the identity,
+     * a line comes out as it went in. */
+    QX_DOF_NUMBERS_SHORT
 } QxDofNumbers;
 
 /* Which way a text's DOF lines are mapped. */
@@ -56,8 +69,8 @@ void qx_text_append(QxTextBuilder *builder, const char *piece, size_t length);
 
 /* Reads a DOF line's keyword and numbers as the scan formats
  * "(dofTranslate %f,%f,%f,%f,%f" and "(dofRotate %f,%f,%f,%f,%f,%f,%f,%f"
- * take them. Returns the offset behind the last number, or -1 when line is
- * no DOF line. */
+ * take them; dof keeps line as its source. Returns the offset behind the
+ * last number, or -1 when line is no DOF line. */
 int qx_dof_parse(const char *line, QxDofLine *dof);
 
 /* The axis turned by the upper-left 3x3 of matrix (not normalised), the

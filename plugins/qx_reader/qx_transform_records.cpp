@@ -87,11 +87,12 @@ int qx_read_dof(QxImport *qx, FILE *stream)
         printf("invalid DOF\n");
         return 1;
     }
-    QxDofLine dof = {(QxDofKind)type,
-                     {origin[0], origin[1], origin[2]},
-                     {axis[0], axis[1], axis[2]},
-                     limit_min,
-                     limit_max};
+    QxDofLine dof = {};
+    dof.kind = (QxDofKind)type;
+    memcpy(dof.origin, origin, sizeof dof.origin);
+    memcpy(dof.axis, axis, sizeof dof.axis);
+    dof.limit_min = limit_min;
+    dof.limit_max = limit_max;
     qx_dof_map(qx->current_transform, &dof);
     char line[QX_MODEL_TEXT_SIZE];
     QxTextBuilder builder;

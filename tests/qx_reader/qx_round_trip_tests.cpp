@@ -148,6 +148,10 @@ TEST_F(QxReaderTest, LongCommentsOfDofLinesImportAndComeBackAsTheyWereImported)
     const std::string exported = repeat_line("(dofRotate 1,2,3,0,0,1,-1,1  hinge)", 110);
     const std::string at_limit =
         repeat_line("(dofRotate 1,2,3,0,0,1,-1,1 a)", 263) + std::string(26, 'x');
+    // Numbers as a user may type them and ends as an export writes them: the
+    // identity leaves both as they are.
+    const std::string odd_at_limit =
+        repeat_line("(dofTranslate .5,1.0,+0,-2e0,2  s)", 233) + std::string(24, 'x');
     const struct {
         const char *label;
         std::string records;  // in front of model m
@@ -170,12 +174,16 @@ TEST_F(QxReaderTest, LongCommentsOfDofLinesImportAndComeBackAsTheyWereImported)
         {"lines as an export writes them, a quarter turn",
          "[Comment]\n" + exported + "#\n" + quarter_turn,
          {1},
-         "[Comment]\n" + repeat_line("(dofRotate 8,1,3,0,0,1,-1,1 (hinge))", 110) + "#\n"},
+         "[Comment]\n" + repeat_line("(dofRotate 8,1,3,0,0,1,-1,1  hinge)", 110) + "#\n"},
         // 8,191 characters in all; the level mesh is centred on the origin.
         {"rotate lines at the model text's limit, no transform",
          "[Comment]\n" + at_limit + "#\n",
          {2},
          "[Comment]\n" + at_limit + "#\n"},
+        {"typed numbers and exported ends at the limit, no transform",
+         "[Comment]\n" + odd_at_limit + "#\n",
+         {2},
+         "[Comment]\n" + odd_at_limit + "#\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
