@@ -34,7 +34,9 @@ enum {
     /* "lodGate_2=" and a "%#.10g" text with its terminator. */
     LOD_KEY_TEXT_SIZE = 10 + NUMBER_TEXT_G10_SIZE,
     /* "%d,%d,%.2x" of two ints and a byte, with room to spare. */
-    LOD_MATERIAL_NAME_SIZE = 256
+    LOD_MATERIAL_NAME_SIZE = 256,
+    /* Why a file was refused: a record's name, two ints and a result's text. */
+    LOD_FAILURE_TEXT_SIZE = 256
 };
 static_assert(LOD_QX_LOAD_MAX_SURFACES <= LOD_BUILD_MAX_SURFACES,
               "every surface read can be built");
@@ -71,6 +73,11 @@ typedef enum LodResult {
     LOD_OBJECT_REFUSED,        /* the writer's tables cannot hold the object */
     LOD_WRITE_ERROR            /* the stream reported an error on writing or closing */
 } LodResult;
+
+/* What a result says, to follow the name of the record it is about where it
+ * is about one ("does not convert"); the results of building and writing
+ * say it whole. */
+const char *lod_result_text(LodResult result);
 
 /* One vertex line: position, vertex normal (0 in written files), u, v. */
 typedef struct LodVertex {

@@ -5,14 +5,24 @@
 
 static_assert(LOD_HEADER_WORD_SIZE == 256, "the header scan width is LOD_HEADER_WORD_SIZE - 1");
 
-static LodResult lod_read_header(FILE *stream, float *switch_distance)
+/* Notes where reading stopped and passes the result on. */
+static LodResult lod_failed(LodReadTables *tables, LodResult result, LodRecord record, int number)
+{
+    if (result != LOD_OK) {
+        tables->failed_record = record;
+        tables->failed_number = number;
+    }
+    return result;
+}
+
+static LodResult lod_read_header(FILE *stream, LodReadTables *tables)
 {
     char word[LOD_HEADER_WORD_SIZE];
     if (fscanf(stream, "1 %255s\n", word) != 1 || strcmp(word, "LODShape") != 0)
-        return LOD_NOT_LOD_FILE;
+        return lod_failed(tables, LOD_NOT_LOD_FILE, LOD_RECORD_HEADER, -1);
     (void)fscanf(stream, "1\n"); /* the second line is not tested */
-    if (fscanf(stream, "%f\n", switch_distance) != 1)
-        return LOD_BAD_DISTANCE;
+    if (fscanf(stream, "%f\n", &tables->switch_distance) != 1)
+        return lod_failed(tables, LOD_BAD_DISTANCE, LOD_RECORD_DISTANCE, -1);
     return LOD_OK;
 }
 
@@ -63,15 +73,21 @@ static LodResult lod_read_surface(FILE *stream, int vertex_count, LodReadSurface
  * both tables are read whole. */
 static LodResult lod_read_tables(FILE *stream, LodReadTables *tables)
 {
-    int vertices_in_file = 0;
+    int vertices_in_file = -1;
     LodResult result = lod_read_count(stream, tables->vertex_capacity, &vertices_in_file);
+    lod_failed(tables, result, LOD_RECORD_VERTEX_COUNT, vertices_in_file);
     for (int i = 0; result == LOD_OK && i < vertices_in_file; i++)
-        result = lod_read_vertex(stream, &tables->vertices[i]);
-    int surfaces_in_file = 0;
-    if (result == LOD_OK)
+        result =
+            lod_failed(tables, lod_read_vertex(stream, &tables->vertices[i]), LOD_RECORD_VERTEX, i);
+    int surfaces_in_file = -1;
+    if (result == LOD_OK) {
         result = lod_read_count(stream, tables->surface_capacity, &surfaces_in_file);
+        lod_failed(tables, result, LOD_RECORD_SURFACE_COUNT, surfaces_in_file);
+    }
     for (int i = 0; result == LOD_OK && i < surfaces_in_file; i++)
-        result = lod_read_surface(stream, vertices_in_file, &tables->surfaces[i]);
+        result =
+            lod_failed(tables, lod_read_surface(stream, vertices_in_file, &tables->surfaces[i]),
+                       LOD_RECORD_SURFACE, i);
     if (result == LOD_OK) {
         tables->vertex_count = vertices_in_file;
         tables->surface_count = surfaces_in_file;
@@ -84,14 +100,49 @@ LodResult lod_read_file(const char *path, LodReadTables *tables)
     tables->vertex_count = 0;
     tables->surface_count = 0;
     tables->switch_distance = LOD_DEFAULT_SWITCH_DISTANCE;
+    tables->failed_record = LOD_RECORD_FILE;
+    tables->failed_number = -1;
     FILE *stream = fopen(path, "r");
     if (stream == nullptr)
         return LOD_CANNOT_OPEN;
-    LodResult result = lod_read_header(stream, &tables->switch_distance);
+    LodResult result = lod_read_header(stream, tables);
     if (result == LOD_OK)
         result = lod_read_tables(stream, tables);
     fclose(stream);
     return result;
+}
+
+void lod_read_failure_text(char out[LOD_FAILURE_TEXT_SIZE], LodResult result,
+                           const LodReadTables *tables)
+{
+    const char *reason = lod_result_text(result);
+    const int number = tables->failed_number;
+    switch (tables->failed_record) {
+    case LOD_RECORD_FILE: snprintf(out, LOD_FAILURE_TEXT_SIZE, "the file %s", reason); return;
+    case LOD_RECORD_HEADER:
+        snprintf(out, LOD_FAILURE_TEXT_SIZE, "the first line %s", reason);
+        return;
+    case LOD_RECORD_DISTANCE:
+        snprintf(out, LOD_FAILURE_TEXT_SIZE, "the level-switch distance %s", reason);
+        return;
+    case LOD_RECORD_VERTEX:
+        snprintf(out, LOD_FAILURE_TEXT_SIZE, "vertex %d %s", number, reason);
+        return;
+    case LOD_RECORD_SURFACE:
+        snprintf(out, LOD_FAILURE_TEXT_SIZE, "surface %d %s", number, reason);
+        return;
+    case LOD_RECORD_VERTEX_COUNT:
+    case LOD_RECORD_SURFACE_COUNT: break;
+    }
+    const int vertices = tables->failed_record == LOD_RECORD_VERTEX_COUNT;
+    const char *count = vertices ? "vertex count" : "surface count";
+    if (result == LOD_COUNT_BEYOND_TABLE)
+        snprintf(out, LOD_FAILURE_TEXT_SIZE, "the %s %d %s (at most %d)", count, number, reason,
+                 vertices ? tables->vertex_capacity : tables->surface_capacity);
+    else if (result == LOD_NEGATIVE_COUNT)
+        snprintf(out, LOD_FAILURE_TEXT_SIZE, "the %s %d %s", count, number, reason);
+    else
+        snprintf(out, LOD_FAILURE_TEXT_SIZE, "the %s %s", count, reason);
 }
 
 void lod_show_not_lod_file(const char *path)

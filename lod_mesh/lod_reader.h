@@ -8,6 +8,17 @@
 
 #include "lod_mesh.h"
 
+/* The records of a file, in file order. */
+typedef enum LodRecord {
+    LOD_RECORD_FILE, /* the file as a whole: it does not open */
+    LOD_RECORD_HEADER,
+    LOD_RECORD_DISTANCE,
+    LOD_RECORD_VERTEX_COUNT,
+    LOD_RECORD_VERTEX,
+    LOD_RECORD_SURFACE_COUNT,
+    LOD_RECORD_SURFACE
+} LodRecord;
+
 /* One file as read: the caller's tables and their capacities, and what
  * lod_read_file found in the file. */
 typedef struct LodReadTables {
@@ -18,6 +29,10 @@ typedef struct LodReadTables {
     float switch_distance; /* the third line */
     int vertex_count;
     int surface_count;
+    /* Where reading stopped short of LOD_OK: the record, and the number of
+     * the vertex or surface (from 0) or the count read; -1 for none. */
+    LodRecord failed_record;
+    int failed_number;
 } LodReadTables;
 
 /* Opens path as text, reads the header ("1 LODShape", a line that is not
@@ -27,6 +42,11 @@ typedef struct LodReadTables {
  * LOD_BAD_DISTANCE, LOD_BAD_ITEM, LOD_NEGATIVE_COUNT, LOD_COUNT_BEYOND_TABLE,
  * LOD_CORNERS_PAST_VERTICES. */
 LodResult lod_read_file(const char *path, LodReadTables *tables);
+
+/* Why lod_read_file gave result, naming the record that failed ("vertex 3
+ * does not convert"), into out. */
+void lod_read_failure_text(char out[LOD_FAILURE_TEXT_SIZE], LodResult result,
+                           const LodReadTables *tables);
 
 /* The dialog both importers show for a file whose first line is not the
  * LOD header. */

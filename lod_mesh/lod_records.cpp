@@ -5,6 +5,25 @@
 #include <stdio.h>
 #include <string.h>
 
+const char *lod_result_text(LodResult result)
+{
+    switch (result) {
+    case LOD_OK: return "is read whole";
+    case LOD_CANNOT_OPEN: return "does not open";
+    case LOD_NOT_LOD_FILE: return "is not \"1 LODShape\"";
+    case LOD_BAD_DISTANCE: return "is not a number";
+    case LOD_BAD_ITEM: return "does not convert";
+    case LOD_NEGATIVE_COUNT: return "is below 0";
+    case LOD_COUNT_BEYOND_TABLE: return "is more than the table holds";
+    case LOD_CORNERS_PAST_VERTICES: return "has corners past the vertices read";
+    case LOD_SURFACE_REFUSED: return "the host gave no surface or did not set its material";
+    case LOD_NO_OBJECT: return "the host gave no object";
+    case LOD_OBJECT_REFUSED: return "the writer's tables cannot hold the object";
+    case LOD_WRITE_ERROR: return "the stream reported an error on writing or closing";
+    }
+    return "unknown result";
+}
+
 int lod_truncate_to_int(float value)
 {
     if (value >= -2147483648.0 && value < 2147483648.0)

@@ -25,6 +25,11 @@
 #define QX_TAG_ENDGROUP      "[ENDGroup:"
 #define QX_TAG_ENDPARTS      "[ENDParts:"
 
+/* The keywords that begin the two kinds of DOF line in a data text, each
+ * with the blank before its first number. */
+#define QX_DOF_TRANSLATE_KEYWORD "(dofTranslate "
+#define QX_DOF_ROTATE_KEYWORD    "(dofRotate "
+
 typedef enum QxRecordKind {
     QX_KIND_ENDGROUP = 1,
     QX_KIND_ENDPARTS = 2,

@@ -92,6 +92,8 @@ struct Scene {
     std::string status_line;
     float version = 4.0f;
     bool new_object_fails = false;
+    int new_object_calls = 0;
+    int new_object_fail_at = 0;  // 0: none
     // The largest palette index surface_set_col takes: a surface's index
     // field is 16 bits wide.
     int palette_index_limit = 65535;

@@ -321,6 +321,17 @@ void set_new_object_fails(bool fails)
     scene().new_object_fails = fails;
 }
 
+void set_new_object_fails_at(int call)
+{
+    scene().new_object_calls = 0;
+    scene().new_object_fail_at = call;
+}
+
+int new_object_calls()
+{
+    return scene().new_object_calls;
+}
+
 void set_palette_index_limit(int limit)
 {
     scene().palette_index_limit = limit;
@@ -437,7 +448,8 @@ extern "C" unsigned int host_material_index_to_rgb(int index)
 extern "C" HostObject *new_object(int type)
 {
     Scene &s = scene();
-    if (s.new_object_fails)
+    ++s.new_object_calls;
+    if (s.new_object_fails || s.new_object_calls == s.new_object_fail_at)
         return nullptr;
     return make_object(s, type);
 }

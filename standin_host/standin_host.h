@@ -110,6 +110,12 @@ void select_objects(const std::vector<HostObject *> &objects);
 void set_version_number(float version);
 // While set, new_object returns null (to test importers' failure paths).
 void set_new_object_fails(bool fails);
+// Counts new_object's calls from 0 again and has the call-th of them from
+// now (1 for the next) return null, the others succeeding; 0 fails none.
+// So one test can fail each call of a callback in turn.
+void set_new_object_fails_at(int call);
+// The new_object calls since the last set_new_object_fails_at or reset_scene.
+int new_object_calls();
 // The largest palette index that surface_set_col takes (65535, the width of
 // a surface's index field, until a test lowers it; reset_scene restores it).
 void set_palette_index_limit(int limit);

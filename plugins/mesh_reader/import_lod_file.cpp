@@ -11,7 +11,9 @@ static LodReadTables lod_import = {lod_read_vertices,
                                    LOD_IMPORT_MAX_SURFACES,
                                    LOD_DEFAULT_SWITCH_DISTANCE,
                                    0,
-                                   0};
+                                   0,
+                                   LOD_RECORD_FILE,
+                                   -1};
 
 static HostObject *import_lod_file(const char *path);
 

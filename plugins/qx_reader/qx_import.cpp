@@ -61,10 +61,20 @@ static void qx_reset_parse_state(QxImport *qx)
     qx->last_model = -1;
 }
 
+HostObject *qx_new_object(QxImport *qx, int type)
+{
+    HostObject *object = new_object(type);
+    if (object == nullptr) {
+        printf("error: the host gave no object\r\n");
+        qx->object_refused = 1;
+    }
+    return object;
+}
+
 /* Reads the header and hangs its "[FileHeader]" holder under the world.
- * Returns 0 (reported) when the header word is longer than its buffer; the
- * header is never refused for a read that fails. */
-static int qx_read_header(FILE *stream)
+ * Returns 0 (reported) when the header word is longer than its buffer or the
+ * host gives no holder; the header is never refused for a read that fails. */
+static int qx_read_header(QxImport *qx, FILE *stream)
 {
     /* A header number that does not convert is kept as 0. */
     int major = 0;
@@ -91,7 +101,10 @@ static int qx_read_header(FILE *stream)
     char text[QX_LINE_SIZE];
     snprintf(text, sizeof text, QX_TAG_FILEHEADER "\n%d ; major\n%d ; minor\n%s\n", major, minor,
              word);
-    HostObject *holder = new_object(0);
+    HostObject *holder = qx_new_object(qx, 0);
+    if (holder == nullptr) {
+        return 0;
+    }
     object_set_name(holder, QX_TAG_FILEHEADER);
     object_set_userdata(holder, text);
     object_add_child(host_get_world(), holder);
@@ -192,12 +205,15 @@ static void qx_url_text(char *out, size_t size, const float *matrix)
     }
 }
 
-/* Returns 0 when the host refused a surface's material. */
+/* Returns 0 when the host gave no object or refused a surface's material. */
 static int qx_build_model_object(QxImport *qx, int index)
 {
     QxModel *model = &qx->models[index];
     char text[QX_LINE_SIZE];
-    model->object = new_object(1);
+    model->object = qx_new_object(qx, 1);
+    if (model->object == nullptr) {
+        return 0;
+    }
     snprintf(text, sizeof text, "[%d]%s", index, model->name);
     object_set_name(model->object, text);
     object_set_userdata(model->object, model->data);
@@ -281,8 +297,9 @@ static int qx_owns_itself(const QxImport *qx, int index)
     return 0;
 }
 
-/* The models' objects under a new root; null when a mesh could not be
- * built whole (the objects made so far are linked to nothing). */
+/* The models' objects under a new root; null when the host gave no object or
+ * a mesh could not be built whole (the objects made so far are linked to
+ * nothing). */
 static HostObject *qx_build_tree(QxImport *qx)
 {
     qx->material_refused = 0;
@@ -291,7 +308,10 @@ static HostObject *qx_build_tree(QxImport *qx)
             return nullptr;
         }
     }
-    HostObject *root = new_object(999);
+    HostObject *root = qx_new_object(qx, 999);
+    if (root == nullptr) {
+        return nullptr;
+    }
     qx_index_owners(qx);
     for (int i = 0; i <= qx->last_model; ++i) {
         qx->model_owner[i] = qx_find_owner(qx, i);
@@ -338,10 +358,15 @@ HostObject *import_qx_file(const char *path)
     qx->base_path[base_length] = '\0';
     qx->parts_stack[0] = -1;
 
+    qx->object_refused = 0;
     HostObject *root = nullptr;
-    if (qx_read_header(stream) && qx_read_records(qx, stream)) {
+    if (qx_read_header(qx, stream) && qx_read_records(qx, stream)) {
         root = qx_build_tree(qx);
     }
     fclose(stream);
+    if (qx->object_refused) {
+        windows_message_dialog("QX import failed");
+        display_message("import failed");
+    }
     return root;
 }

@@ -14,7 +14,9 @@ static LodReadTables qx_lod_tables = {qx_lod_vertices,
                                       LOD_QX_LOAD_MAX_SURFACES,
                                       LOD_DEFAULT_SWITCH_DISTANCE,
                                       0,
-                                      0};
+                                      0,
+                                      LOD_RECORD_FILE,
+                                      -1};
 
 /* Splits the texture path at its last '/'; a path without one gives no texture. */
 static void qx_set_texture(HostObject *object, const char *texture_path)
@@ -85,9 +87,9 @@ HostObject *qx_load_lod_file(QxImport *qx, int level_number)
         return nullptr;
     }
     if (result != LOD_OK) {
-        printf("error: LOD file refused: an item that does not convert, a negative count, "
-               "more than %d vertices or %d surfaces, or corners past the vertices\r\n",
-               LOD_QX_LOAD_MAX_VERTICES, LOD_QX_LOAD_MAX_SURFACES);
+        char reason[LOD_FAILURE_TEXT_SIZE];
+        lod_read_failure_text(reason, result, tables);
+        printf("error: LOD file %s refused: %s\r\n", file_name, reason);
     }
     HostObject *object = result == LOD_OK ? qx_lod_build(qx, tables) : nullptr;
     if (object == nullptr) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "host.h"
+#include "qx_dof_line.h"
 #include "qx_format.h"
 #include "transform_math.h"
 
@@ -55,9 +56,17 @@ typedef struct QxImport {
     /* The holder's data string, its blocks in file order. */
     char texture_holder_text[QX_HOLDER_TEXT_SIZE];
 
+    /* The DOF lines of a model's comment text mapped into the scene's frame
+     * (qx_records.cpp). */
+    QxDofBuffers dof_buffers;
+    char mapped_comment[QX_MODEL_TEXT_SIZE];
+
     /* Set by qx_load_lod_file when the host refused a surface's material: the
      * palette is full, so the import fails rather than lose materials. */
     int material_refused;
+    /* Set when the host gave no object for a holder, a model or the root:
+     * the import fails with its dialog. */
+    int object_refused;
 
     /* The build of the tree (qx_import.cpp). A slot of owner_index holds a
      * model's index plus 1; 0 marks it empty. */
@@ -95,18 +104,15 @@ void qx_read_rotate(QxImport *qx, FILE *stream);
 void qx_read_matrix(QxImport *qx, FILE *stream);
 int qx_read_dof(QxImport *qx, FILE *stream);
 int qx_read_texture_file(QxImport *qx, FILE *stream);
-/* Copies comment text into out (size characters), each DOF line that the QX
- * writer left in it mapped by matrix into the scene's frame and its name put
- * back in parentheses, as a [DOF] record's line has it. Returns QX_OK, or
- * QX_LINE_TOO_LONG or QX_TEXT_TOO_LONG when a line or the result does not
- * fit. */
-QxResult qx_map_comment_dof_lines(const float *matrix, const char *text, char *out, size_t size);
 
 /* ---- LOD mesh loading (qx_lod_load.cpp) ---- */
 
 HostObject *qx_load_lod_file(QxImport *qx, int level_number);
 
 /* ---- The importer callback (qx_import.cpp) ---- */
+
+/* new_object(type); a null result is printed and kept in object_refused. */
+HostObject *qx_new_object(QxImport *qx, int type);
 
 HostObject *import_qx_file(const char *path);
 

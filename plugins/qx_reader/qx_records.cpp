@@ -158,6 +158,31 @@ static QxModel *qx_next_model(QxImport *qx, FILE *stream)
     return model;
 }
 
+/* The model's data: "[Comment]\n", the pending text and "#\n". The comment
+ * text's DOF lines come from an export, in this model's frame: they go into
+ * the scene's frame as the model's meshes do. Their numbers are written in
+ * the target system's ten-digit form where the text fits, else each in the
+ * shortest form that reads back as the same float, so that a text that fits
+ * unmapped still fits when mapped by the identity. Returns 0 when neither
+ * fits. */
+static int qx_model_text(QxImport *qx, QxModel *model)
+{
+    static const QxDofNumbers forms[] = {QX_DOF_NUMBERS_G10, QX_DOF_NUMBERS_SHORT};
+    for (QxDofNumbers numbers : forms) {
+        if (qx_dof_map_text(&qx->dof_buffers, model->transform, QX_DOF_FROM_FILE, numbers,
+                            qx->pending_text + qx->pending_dof_length, qx->mapped_comment,
+                            sizeof qx->mapped_comment) != QX_OK) {
+            continue;
+        }
+        const int length = snprintf(model->data, sizeof model->data, QX_TAG_COMMENT "\n%.*s%s#\n",
+                                    qx->pending_dof_length, qx->pending_text, qx->mapped_comment);
+        if (length >= 0 && (size_t)length < sizeof model->data) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int qx_read_model(QxImport *qx, FILE *stream)
 {
     QxModel *model = qx_next_model(qx, stream);
@@ -171,20 +196,9 @@ int qx_read_model(QxImport *qx, FILE *stream)
     model->parent_parts = qx->parts_stack[qx->parts_depth];
     matrix_copy(model->transform, qx->current_transform);
     model->data[0] = '\0';
-    if (qx->pending_text[0] != '\0') {
-        /* The comment text's DOF lines come from an export, in this model's
-         * frame: they go into the scene's frame as the model's meshes do. */
-        char comment[QX_MODEL_TEXT_SIZE];
-        int length = -1;
-        if (qx_map_comment_dof_lines(model->transform, qx->pending_text + qx->pending_dof_length,
-                                     comment, sizeof comment) == QX_OK) {
-            length = snprintf(model->data, sizeof model->data, QX_TAG_COMMENT "\n%.*s%s#\n",
-                              qx->pending_dof_length, qx->pending_text, comment);
-        }
-        if (length < 0 || (size_t)length >= sizeof model->data) {
-            printf("error: model text longer than %d characters\r\n", QX_MODEL_TEXT_SIZE - 1);
-            return 0;
-        }
+    if (qx->pending_text[0] != '\0' && !qx_model_text(qx, model)) {
+        printf("error: model text longer than %d characters\r\n", QX_MODEL_TEXT_SIZE - 1);
+        return 0;
     }
     reset_to_baseline(qx);
     return 1;

@@ -47,123 +47,6 @@ void qx_read_matrix(QxImport *qx, FILE *stream)
     apply_local_transform(qx, local);
 }
 
-/* The axis turned by matrix without its translation, the origin moved by
- * the whole matrix. */
-static void map_dof_axis_and_origin(const float *matrix, float *axis, float *origin)
-{
-    Matrix4 rotation;
-    matrix_copy(rotation, matrix);
-    rotation[3] = 0.0f;
-    rotation[7] = 0.0f;
-    rotation[11] = 0.0f;
-    float in[4] = {axis[0], axis[1], axis[2], 1.0f};
-    float out[4];
-    matrix_transform(out, in, rotation);
-    memcpy(axis, out, 3 * sizeof(float));
-    float point[4] = {origin[0], origin[1], origin[2], 1.0f};
-    matrix_transform(out, point, matrix);
-    memcpy(origin, out, 3 * sizeof(float));
-}
-
-/* Appends length characters to out (size characters, used so far); 0 when
- * they do not fit with the terminator. */
-static int append_text(char *out, size_t size, size_t *used, const char *text, size_t length)
-{
-    if (*used + length >= size) {
-        return 0;
-    }
-    memcpy(out + *used, text, length);
-    *used += length;
-    out[*used] = '\0';
-    return 1;
-}
-
-/* One DOF line (without its LF) mapped and re-formed into out. Recognised as
- * the QX writer recognises the lines it rewrites. */
-static QxResult map_comment_dof_line(const float *matrix, const char *line, char *out, size_t size)
-{
-    float origin[3] = {0.0f, 0.0f, 0.0f};
-    float axis[3];
-    float limit_min, limit_max;
-    int translate_end = -1;
-    int rotate_end = -1;
-    const int translate = sscanf(line, "(dofTranslate %f,%f,%f,%f,%f%n", &axis[0], &axis[1],
-                                 &axis[2], &limit_min, &limit_max, &translate_end) == 5 &&
-                          translate_end >= 0;
-    if (!translate &&
-        (sscanf(line, "(dofRotate %f,%f,%f,%f,%f,%f,%f,%f%n", &origin[0], &origin[1], &origin[2],
-                &axis[0], &axis[1], &axis[2], &limit_min, &limit_max, &rotate_end) != 8 ||
-         rotate_end < 0)) {
-        return QX_NOT_A_DOF_LINE;
-    }
-    const int end = translate ? translate_end : rotate_end;
-    const QxResult no_room = QX_LINE_TOO_LONG;
-    map_dof_axis_and_origin(matrix, axis, origin);
-
-    size_t used = 0;
-    out[0] = '\0';
-    const char *keyword = translate ? "(dofTranslate " : "(dofRotate ";
-    if (!append_text(out, size, &used, keyword, strlen(keyword))) {
-        return no_room;
-    }
-    const float rotate_values[8] = {origin[0], origin[1], origin[2], axis[0],
-                                    axis[1],   axis[2],   limit_min, limit_max};
-    const float *values = translate ? rotate_values + 3 : rotate_values;
-    const int count = translate ? 5 : 8;
-    for (int i = 0; i < count; ++i) {
-        char number[NUMBER_TEXT_G10_SIZE];
-        number_text_g10(number, values[i]);
-        if ((i > 0 && !append_text(out, size, &used, ",", 1)) ||
-            !append_text(out, size, &used, number, strlen(number))) {
-            return no_room;
-        }
-    }
-    /* The writer turns a name text "(NAME)" into two blanks, NAME and the
-     * line's ')'; the name gets its parentheses back. Any other end of the
-     * line stays as it is. */
-    const char *rest = line + end;
-    const size_t rest_length = strlen(rest);
-    if (rest_length >= 3 && rest[0] == ' ' && rest[1] == ' ' && rest[rest_length - 1] == ')') {
-        const int fits = append_text(out, size, &used, " (", 2) &&
-                         append_text(out, size, &used, rest + 2, rest_length - 2) &&
-                         append_text(out, size, &used, ")", 1);
-        return fits ? QX_OK : no_room;
-    }
-    return append_text(out, size, &used, rest, rest_length) ? QX_OK : no_room;
-}
-
-QxResult qx_map_comment_dof_lines(const float *matrix, const char *text, char *out, size_t size)
-{
-    size_t used = 0;
-    out[0] = '\0';
-    while (*text != '\0') {
-        const char *lf = strchr(text, '\n');
-        const size_t length = lf != nullptr ? (size_t)(lf - text) : strlen(text);
-        char line[QX_MODEL_TEXT_SIZE];
-        char mapped[QX_MODEL_TEXT_SIZE];
-        const char *piece = text;
-        size_t piece_length = length;
-        if (length >= sizeof line) {
-            return QX_LINE_TOO_LONG;
-        }
-        memcpy(line, text, length);
-        line[length] = '\0';
-        const QxResult mapped_line = map_comment_dof_line(matrix, line, mapped, sizeof mapped);
-        if (mapped_line == QX_OK) {
-            piece = mapped;
-            piece_length = strlen(mapped);
-        } else if (mapped_line != QX_NOT_A_DOF_LINE) {
-            return mapped_line;
-        }
-        if (!append_text(out, size, &used, piece, piece_length) ||
-            (lf != nullptr && !append_text(out, size, &used, "\n", 1))) {
-            return QX_TEXT_TOO_LONG;
-        }
-        text += length + (lf != nullptr ? 1 : 0);
-    }
-    return QX_OK;
-}
-
 /* The name text runs to its '#' with every CR and LF dropped; the '#' must be
  * followed by CR LF. Returns 0 (reported) otherwise. */
 static int read_dof_name(FILE *stream, char *name, size_t size)
@@ -200,32 +83,25 @@ int qx_read_dof(QxImport *qx, FILE *stream)
     if (!read_dof_name(stream, name, sizeof name) || !qx_balance_parentheses(name, sizeof name)) {
         return 0;
     }
-    map_dof_axis_and_origin(qx->current_transform, axis, origin);
-
-    char number[8][NUMBER_TEXT_G10_SIZE];
-    char line[QX_MODEL_TEXT_SIZE];
-    int length;
-    if (type == 1) {
-        const float values[5] = {axis[0], axis[1], axis[2], limit_min, limit_max};
-        for (int i = 0; i < 5; ++i) {
-            number_text_g10(number[i], values[i]);
-        }
-        length = snprintf(line, sizeof line, "(dofTranslate %s,%s,%s,%s,%s %s)\n", number[0],
-                          number[1], number[2], number[3], number[4], name);
-    } else if (type == 2) {
-        const float values[8] = {origin[0], origin[1], origin[2], axis[0],
-                                 axis[1],   axis[2],   limit_min, limit_max};
-        for (int i = 0; i < 8; ++i) {
-            number_text_g10(number[i], values[i]);
-        }
-        length = snprintf(line, sizeof line, "(dofRotate %s,%s,%s,%s,%s,%s,%s,%s %s)\n", number[0],
-                          number[1], number[2], number[3], number[4], number[5], number[6],
-                          number[7], name);
-    } else {
+    if (type != QX_DOF_TRANSLATE && type != QX_DOF_ROTATE) {
         printf("invalid DOF\n");
         return 1;
     }
-    if (length < 0 || (size_t)length >= sizeof line) {
+    QxDofLine dof = {};
+    dof.kind = (QxDofKind)type;
+    memcpy(dof.origin, origin, sizeof dof.origin);
+    memcpy(dof.axis, axis, sizeof dof.axis);
+    dof.limit_min = limit_min;
+    dof.limit_max = limit_max;
+    qx_dof_map(qx->current_transform, &dof);
+    char line[QX_MODEL_TEXT_SIZE];
+    QxTextBuilder builder;
+    qx_text_start(&builder, line, sizeof line);
+    qx_dof_append(&builder, &dof, QX_DOF_NUMBERS_G10);
+    qx_text_append(&builder, " ", 1);
+    qx_text_append(&builder, name, strlen(name));
+    qx_text_append(&builder, ")\n", 2);
+    if (builder.overflow) {
         printf("error: DOF line longer than %d characters\r\n", QX_MODEL_TEXT_SIZE - 1);
         return 0;
     }
@@ -255,7 +131,10 @@ int qx_read_texture_file(QxImport *qx, FILE *stream)
     }
 
     if (qx->texture_holder == nullptr) {
-        HostObject *holder = new_object(0);
+        HostObject *holder = qx_new_object(qx, 0);
+        if (holder == nullptr) {
+            return 0;
+        }
         object_set_name(holder, QX_TAG_TEXTUREFILE);
         object_add_child(host_get_world(), holder);
         qx->texture_holder = holder;

@@ -141,6 +141,38 @@ static int take_model_name(QxExport *qx, HostObject *object)
     return strchr(model, '/') != nullptr;
 }
 
+/* Whether data maps into the data text with its numbers in that form, the
+ * result shorter than limit. */
+static int map_data_text_as(QxExport *qx, const char *data, const float *inverse,
+                            QxDofNumbers numbers, size_t limit)
+{
+    return qx_dof_map_text(&qx->dof_buffers, inverse, QX_DOF_TO_FILE, numbers, data, qx->data_text,
+                           sizeof qx->data_text) == QX_OK &&
+           strlen(qx->data_text) < limit;
+}
+
+/* data with its DOF lines mapped by inverse, in the data text; null when a
+ * line or the text does not fit. The numbers are written with ten digits, as
+ * the target system writes them, unless that makes the text longer than the
+ * importer takes for a model while their shortest forms do not. */
+static const char *map_data_text(QxExport *qx, HostObject *object, const char *data,
+                                 const float *inverse)
+{
+    if (map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, QX_MODEL_TEXT_SIZE) ||
+        map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_SHORT, QX_MODEL_TEXT_SIZE))
+        return qx->data_text;
+    if (!map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, sizeof qx->data_text))
+        return nullptr;
+    if (strlen(data) < QX_MODEL_TEXT_SIZE) {
+        windows_message_dialog("the data text of '%s' is longer than %d characters with its DOF "
+                               "lines mapped into the group's frame; a later import will not "
+                               "read it",
+                               name_for_message(object), QX_MODEL_TEXT_SIZE - 1);
+        qx->export_ok = 0;
+    }
+    return qx->data_text;
+}
+
 /* The object's data text with its DOF lines mapped into the frame of matrix,
  * and the [Matrix] block of matrix, in the order asked for. */
 static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, const float *matrix,
@@ -149,16 +181,11 @@ static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, 
     const char *data = host_object_get_data(object);
     if (data == nullptr)
         data = "";
-    const char *text = data;
-    const size_t length = strlen(data);
     Matrix4 group_inverse;
     matrix_invert(matrix, group_inverse);
-    if (length < QX_EXPORT_DATA_TEXT_SIZE) {
-        memcpy(qx->data_text, data, length + 1);
-        if (qx_rewrite_dof_lines(&qx->dof_buffers, group_inverse, qx->data_text) == QX_OK)
-            text = qx->data_text;
-    }
-    if (text != qx->data_text) {
+    const char *text = map_data_text(qx, object, data, group_inverse);
+    if (text == nullptr) {
+        text = data;
         windows_message_dialog("the data text of '%s' is too long to map its DOF lines "
                                "(at most %d characters, %d in a line); it is written unchanged",
                                name_for_message(object), QX_EXPORT_DATA_TEXT_SIZE - 1,
@@ -438,9 +465,11 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object)
     }
     const int saved = save_vertices(qx, object);
     if (!qx->frame_turns) {
-        windows_message_dialog("the URL matrix of '%s' cannot be inverted; its mesh is written "
-                               "without turning it back",
-                               name_for_message(qx->frame_mesh));
+        /* The frame is the model's, given by its last level: name the
+         * level that gives it and the one being written. */
+        windows_message_dialog("the URL matrix of '%s' cannot be inverted; the mesh of '%s' is "
+                               "written without turning it back",
+                               name_for_message(qx->frame_mesh), name_for_message(object));
         qx->export_ok = 0;
     }
 

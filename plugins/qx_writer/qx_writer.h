@@ -5,7 +5,7 @@
 
 #include "host.h"
 #include "lod_writer.h"
-#include "qx_dof_lines.h"
+#include "qx_dof_line.h"
 #include "qx_format.h"
 #include "transform_math.h"
 
@@ -46,7 +46,7 @@ typedef struct QxExport {
     char model_name[QX_NAME_SIZE];
     char data_text[QX_EXPORT_DATA_TEXT_SIZE];
     char lod_path[QX_EXPORT_LOD_PATH_SIZE];
-    QxDofLineBuffers dof_buffers;
+    QxDofBuffers dof_buffers;
 } QxExport;
 
 /* The exporter callback: 1 when the QX file and every mesh file were

@@ -412,4 +412,19 @@ TEST_F(host_scene, ResetStartsANewSceneAndCountsIdsFromOne)
     EXPECT_EQ(standin::object_id(fresh), 2);
 }
 
+TEST_F(host_scene, NewObjectFailsTheCallAskedForAlone)
+{
+    standin::set_new_object_fails_at(2);
+    EXPECT_NE(new_object(0), nullptr);
+    EXPECT_EQ(new_object(1), nullptr);
+    EXPECT_NE(new_object(1), nullptr);
+    EXPECT_EQ(standin::new_object_calls(), 3);
+
+    standin::set_new_object_fails_at(1);
+    EXPECT_EQ(standin::new_object_calls(), 0);
+    standin::reset_scene();
+    EXPECT_NE(new_object(0), nullptr);
+    EXPECT_EQ(standin::new_object_calls(), 1);
+}
+
 }  // namespace

@@ -26,34 +26,43 @@ TEST_F(LodResults, EachBrokenFileGivesItsReason)
         const char *what;
         std::string text;
         LodResult result;
+        const char *why;  // what the failure text says, "" for LOD_OK
     };
     const Case cases[] = {
-        {"whole file", std::string(two_vertices) + "1\n888 0 2 10 0 0 0 1 0 1\n", LOD_OK},
-        {"no surfaces", std::string(two_vertices) + "0\n", LOD_OK},
-        {"other first word", "1 LODShapes\n1\n250\n0\n0\n", LOD_NOT_LOD_FILE},
-        {"first word too long", "1 " + std::string(300, 'L') + "\n1\n250\n0\n0\n",
-         LOD_NOT_LOD_FILE},
-        {"empty file", "", LOD_NOT_LOD_FILE},
-        {"distance not a number", "1 LODShape\n1\nfar\n0\n0\n", LOD_BAD_DISTANCE},
-        {"vertex count not a number", "1 LODShape\n1\n250\nmany\n0\n", LOD_BAD_ITEM},
-        {"short vertex line", "1 LODShape\n1\n250\n1\n0 0 0\n0\n", LOD_BAD_ITEM},
-        {"surface cut short", std::string(two_vertices) + "1\n888 0 2 10 0 0 0 1 0\n",
-         LOD_BAD_ITEM},
-        {"negative vertex count", "1 LODShape\n1\n250\n-1\n0\n", LOD_NEGATIVE_COUNT},
-        {"negative surface count", std::string(two_vertices) + "-3\n", LOD_NEGATIVE_COUNT},
-        {"vertices beyond the table", "1 LODShape\n1\n250\n3\n", LOD_COUNT_BEYOND_TABLE},
-        {"surfaces beyond the table", std::string(two_vertices) + "3\n", LOD_COUNT_BEYOND_TABLE},
+        {"whole file", std::string(two_vertices) + "1\n888 0 2 10 0 0 0 1 0 1\n", LOD_OK, ""},
+        {"no surfaces", std::string(two_vertices) + "0\n", LOD_OK, ""},
+        {"other first word", "1 LODShapes\n1\n250\n0\n0\n", LOD_NOT_LOD_FILE,
+         "the first line is not \"1 LODShape\""},
+        {"first word too long", "1 " + std::string(300, 'L') + "\n1\n250\n0\n0\n", LOD_NOT_LOD_FILE,
+         "the first line is not \"1 LODShape\""},
+        {"empty file", "", LOD_NOT_LOD_FILE, "the first line is not \"1 LODShape\""},
+        {"distance not a number", "1 LODShape\n1\nfar\n0\n0\n", LOD_BAD_DISTANCE,
+         "the level-switch distance is not a number"},
+        {"vertex count not a number", "1 LODShape\n1\n250\nmany\n0\n", LOD_BAD_ITEM,
+         "the vertex count does not convert"},
+        {"short vertex line", "1 LODShape\n1\n250\n1\n0 0 0\n0\n", LOD_BAD_ITEM,
+         "vertex 0 does not convert"},
+        {"surface cut short", std::string(two_vertices) + "1\n888 0 2 10 0 0 0 1 0\n", LOD_BAD_ITEM,
+         "surface 0 does not convert"},
+        {"negative vertex count", "1 LODShape\n1\n250\n-1\n0\n", LOD_NEGATIVE_COUNT,
+         "the vertex count -1 is below 0"},
+        {"negative surface count", std::string(two_vertices) + "-3\n", LOD_NEGATIVE_COUNT,
+         "the surface count -3 is below 0"},
+        {"vertices beyond the table", "1 LODShape\n1\n250\n3\n", LOD_COUNT_BEYOND_TABLE,
+         "the vertex count 3 is more than the table holds (at most 2)"},
+        {"surfaces beyond the table", std::string(two_vertices) + "3\n", LOD_COUNT_BEYOND_TABLE,
+         "the surface count 3 is more than the table holds (at most 2)"},
         {"corners past the vertices", std::string(two_vertices) + "1\n888 0 2 10 0 0 0 1 1 2\n",
-         LOD_CORNERS_PAST_VERTICES},
+         LOD_CORNERS_PAST_VERTICES, "surface 0 has corners past the vertices read"},
         {"first corner negative", std::string(two_vertices) + "1\n888 0 1 10 0 0 0 1 -1\n",
-         LOD_CORNERS_PAST_VERTICES},
+         LOD_CORNERS_PAST_VERTICES, "surface 0 has corners past the vertices read"},
     };
     for (const Case &c : cases) {
         const std::string path = temp.path("core.lod");
         test_support::write_file(path, c.text);
         LodVertex vertices[2];
         LodReadSurface surfaces[2];
-        LodReadTables tables = {vertices, 2, surfaces, 2, 0.0f, -1, -1};
+        LodReadTables tables = {vertices, 2, surfaces, 2, 0.0f, -1, -1, LOD_RECORD_FILE, -1};
         EXPECT_EQ(lod_read_file(path.c_str(), &tables), c.result) << c.what;
         if (c.result == LOD_OK) {
             EXPECT_EQ(tables.vertex_count, 2) << c.what;
@@ -61,6 +70,9 @@ TEST_F(LodResults, EachBrokenFileGivesItsReason)
         } else {
             EXPECT_EQ(tables.vertex_count, 0) << c.what;
             EXPECT_EQ(tables.surface_count, 0) << c.what;
+            char why[LOD_FAILURE_TEXT_SIZE];
+            lod_read_failure_text(why, c.result, &tables);
+            EXPECT_STREQ(why, c.why) << c.what;
         }
     }
     EXPECT_EQ(lod_test::open_descriptor_count(), descriptors);
@@ -70,8 +82,11 @@ TEST_F(LodResults, MissingFileCannotBeOpened)
 {
     LodVertex vertex;
     LodReadSurface surface;
-    LodReadTables tables = {&vertex, 1, &surface, 1, 0.0f, 0, 0};
+    LodReadTables tables = {&vertex, 1, &surface, 1, 0.0f, 0, 0, LOD_RECORD_FILE, -1};
     EXPECT_EQ(lod_read_file(temp.path("none.lod").c_str(), &tables), LOD_CANNOT_OPEN);
+    char why[LOD_FAILURE_TEXT_SIZE];
+    lod_read_failure_text(why, LOD_CANNOT_OPEN, &tables);
+    EXPECT_STREQ(why, "the file does not open");
 }
 
 TEST_F(LodResults, WriterSaysWhyItWroteNothing)

@@ -196,6 +196,44 @@ TEST_F(QxReaderTest, MaterialTheHostRefusesFailsTheImport)
     EXPECT_EQ(standin::palette_size(), 3);
 }
 
+// Each object the import asks the host for, refused in turn: a holder, a
+// model group or the root fails the import with the importer's dialog and
+// status; a level mesh costs only its slot, with the same dialog.
+TEST_F(QxReaderTest, EveryObjectTheHostRefusesFailsTheImportOrItsSlot)
+{
+    write_crlf("each001.lod", triangle_lod_file());
+    const std::string path =
+        write_qx("each.qx", texture_record("textures/a.bmp", 1) + model("m", {1}, 0) +
+                                "[Parts:0]\n" + model("p") + "[ENDParts:0]\n");
+    standin::set_new_object_fails_at(0);
+    HostObject *whole = import(path);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(tree_names(whole), "[0]m{each001.lod [1]p}");
+    const int calls = standin::new_object_calls();
+    // The holders, the two model groups, the level mesh and the root.
+    EXPECT_EQ(calls, 6);
+    const int mesh_call = 4;
+
+    for (int call = 1; call <= calls; ++call) {
+        SCOPED_TRACE("call " + std::to_string(call));
+        standin::reset_scene();
+        standin::set_new_object_fails_at(call);
+        test_support::StdoutCapture capture;
+        HostObject *root = import(path);
+        const std::string printed = capture.text();
+        standin::set_new_object_fails_at(0);
+        EXPECT_EQ(standin::dialogs(), std::vector<std::string>{"QX import failed"});
+        EXPECT_EQ(standin::status_line(), "import failed");
+        if (call == mesh_call) {
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(tree_names(root), "[0]m{[1]p}");
+        } else {
+            EXPECT_EQ(root, nullptr);
+            EXPECT_EQ(printed, "error: the host gave no object\r\n");
+        }
+    }
+}
+
 TEST_F(QxReaderTest, ImportedSceneIsTakenOverByTheHost)
 {
     write_crlf("scene001.lod", triangle_lod_file());

@@ -148,25 +148,36 @@ TEST_F(QxReaderTest, LodFilesBeyondTheLoadingLimitsFailOnlyTheirSlot)
     const std::string vertex = "0 0 0 0 0 0 0 0";
     const std::string surface = "0888 0 3 10 90 0 0 1 0 1 2";
     const std::vector<std::string> three(3, vertex);
-    const char *const too_many =
-        "error: LOD file refused: an item that does not convert, a negative count, more than "
-        "12000 vertices or 4000 surfaces, or corners past the vertices\r\n";
+    const std::string refused = "error: LOD file " + temp_.path("lim001.lod") + " refused: ";
     const struct {
         const char *label;
         std::string file;
-        const char *printed;  // "" when the file loads
+        std::string printed;  // "" when the file loads
     } cases[] = {
         {"12000 vertices, 4000 surfaces",
          lod_file("1.0", std::vector<std::string>(12000, vertex),
                   std::vector<std::string>(4000, surface)),
          ""},
-        {"12001 vertices", lod_file("1.0", std::vector<std::string>(12001, vertex), {}), too_many},
+        {"12001 vertices", lod_file("1.0", std::vector<std::string>(12001, vertex), {}),
+         refused + "the vertex count 12001 is more than the table holds (at most 12000)\r\n"},
         {"4001 surfaces", lod_file("1.0", three, std::vector<std::string>(4001, surface)),
-         too_many},
-        {"corners past the vertices", lod_file("1.0", three, {"0888 0 3 10 90 0 0 1 1 2 3"}),
-         too_many},
-        {"negative vertex count", "1 LODShape\n1\n1.0\n-1\n0\n", too_many},
-        {"item that does not convert", lod_file("1.0", {"0 0 x 0 0 0 0 0"}, {}), too_many},
+         refused + "the surface count 4001 is more than the table holds (at most 4000)\r\n"},
+        {"corners past the vertices",
+         lod_file("1.0", three, {surface, "0888 0 3 10 90 0 0 1 1 2 3"}),
+         refused + "surface 1 has corners past the vertices read\r\n"},
+        {"negative vertex count", "1 LODShape\n1\n1.0\n-1\n0\n",
+         refused + "the vertex count -1 is below 0\r\n"},
+        {"negative surface count",
+         "1 LODShape\n1\n1.0\n3\n" + vertex + "\n" + vertex + "\n" + vertex + "\n-2\n",
+         refused + "the surface count -2 is below 0\r\n"},
+        {"surface count that does not convert", "1 LODShape\n1\n1.0\n0\nsome\n",
+         refused + "the surface count does not convert\r\n"},
+        {"vertex that does not convert", lod_file("1.0", {vertex, "0 0 x 0 0 0 0 0"}, {}),
+         refused + "vertex 1 does not convert\r\n"},
+        {"surface that does not convert", lod_file("1.0", three, {"0888 0 3 10 90 0 0 1"}),
+         refused + "surface 0 does not convert\r\n"},
+        {"distance that is not a number", "1 LODShape\n1\nfar\n0\n0\n",
+         refused + "the level-switch distance is not a number\r\n"},
         {"texture index 1000", lod_file("1.0", three, {"0888 1000 3 10 90 0 0 1 0 1 2"}),
          "error: LOD file texture index 1000 beyond 999\r\n"},
         {"negative texture index", lod_file("1.0", three, {"0888 -1 3 10 90 0 0 1 0 1 2"}),
@@ -183,7 +194,7 @@ TEST_F(QxReaderTest, LodFilesBeyondTheLoadingLimitsFailOnlyTheirSlot)
         HostObject *root = import(path);
         const std::string printed = capture.text();
         ASSERT_NE(root, nullptr);
-        if (*c.printed != '\0') {
+        if (!c.printed.empty()) {
             EXPECT_EQ(printed, c.printed);
             EXPECT_EQ(tree_names(root), "[0]m{lim002.lod}");
             EXPECT_EQ(standin::dialogs(), std::vector<std::string>{"QX import failed"});

@@ -398,8 +398,10 @@ TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
         {"translate_with_name",
          "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 (slide))\n",
          "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  slide)\n"},
-        {"typed_without_blank_parenthesis", "(dofTranslate 0,1,0,-2,2 slide)\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
+        // Ends that the importer would not turn back into the same text are
+        // written as they stand: the name text, further numbers, a CR.
+        {"typed_without_blank_parenthesis_keeps_its_name", "(dofTranslate 0,1,0,-2,2 slide)\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 slide)\n"},
         {"empty_name_passes",
          "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 )\n",
          "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
@@ -414,14 +416,19 @@ TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
          "(dofTranslate 0 ,1,0,-2,2 (s))\n"},
         {"white_space_before_each_number", "(dofTranslate\t0,  1,\t0, -2,2 (s))\n",
          "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s)\n"},
-        {"extra_numbers_are_lost", "(dofTranslate 0,1,0,-2,2,9,9 (s))\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s)\n"},
+        {"extra_numbers_are_kept_as_text", "(dofTranslate 0,1,0,-2,2,9,9 (s))\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000,9,9 (s))\n"},
         {"min_printed_from_float", "(dofTranslate 0,0,1,0.1,2 (s))\n",
          "(dofTranslate 0.0000000000,0.0000000000,1.000000000,0.1000000015,2.000000000  s)\n"},
-        {"cr_lf_line_keeps_its_cr", "(dofTranslate 0,1,0,-2,2 (s) )\r\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s) )\r\n"},
+        {"cr_lf_line_keeps_its_end", "(dofTranslate 0,1,0,-2,2 (s) )\r\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 (s) )\r\n"},
         {"ends_in_blank_parenthesis", "(dofTranslate 0,1,0,-2,2 (\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 (\n"},
+        {"nothing_behind_the_numbers", "(dofTranslate 0,1,0,-2,2\n",
+         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000\n"},
+        {"name_between_parentheses_and_more", "(dofRotate 10,5,0,0,1,0,-1,1 (a) b)\n",
+         "(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,0.0000000000,"
+         "-1.000000000,1.000000000 (a) b)\n"},
         {"other_lines_pass", "[Comment]\nsome (text)\n\n#\n", "[Comment]\nsome (text)\n\n#\n"},
         {"empty_text", "", ""},
         {"mixed", "[Comment]\nleft door\n(dofRotate 10,5,0,0,1,0,-1,1 (hinge))\n#\n",
@@ -435,6 +442,66 @@ TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
         object_set_userdata(group, c.data.c_str());
         const std::string text = export_text(group);
         EXPECT_EQ(between(text, "[Group:0]\r\n", "[Matrix]\r\n"), crlf(c.expected)) << c.name;
+    }
+}
+
+std::string repeat_line(const std::string &line, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += line + "\n";
+    return text;
+}
+
+// The importer takes at most 8191 characters for a model's text. DOF lines
+// whose ten-digit numbers would pass that are written with each number in
+// its shortest form; a text that its mapping alone makes too long is
+// reported.
+TEST_F(QxWriterTest, DofLinesTooLongWithTenDigitsAreWrittenShort)
+{
+    const char *quarter_turn = "0 -1 0 10 1 0 0 0 0 0 1 0 0 0 0 1";
+    const char *moved = "1 0 0 0.5 0 1 0 0.25 0 0 1 0 0 0 0 1";
+    const std::string typed = repeat_line("(dofTranslate 0,1,0,-2,2 s)", 110);
+    const std::string at_limit =
+        repeat_line("(dofRotate 1,2,3,0,0,1,-1,1 a)", 263) + std::string(26, 'x');
+    const struct {
+        const char *name;
+        const char *url;
+        std::string data;
+        std::string expected;  // as written, before CR LF
+        const char *dialog;    // "" for none
+    } cases[] = {
+        {"ten digits fit", quarter_turn, "[Comment]\n(dofTranslate 0,1,0,-2,2 (s))\n#\n",
+         "[Comment]\n(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,"
+         "2.000000000  s)\n#\n",
+         ""},
+        {"identity keeps the typed numbers", IDENTITY_URL, "[Comment]\n" + typed + "#\n",
+         "[Comment]\n" + typed + "#\n", ""},
+        {"turned numbers in their shortest form", quarter_turn, "[Comment]\n" + typed + "#\n",
+         "[Comment]\n" + repeat_line("(dofTranslate 1,0,0,-2,2 s)", 110) + "#\n", ""},
+        {"at the limit", IDENTITY_URL, "[Comment]\n" + at_limit + "#\n",
+         "[Comment]\n" + at_limit + "#\n", ""},
+        {"too long once mapped", moved, "[Comment]\n" + at_limit + "#\n",
+         "[Comment]\n" +
+             repeat_line("(dofRotate 0.5000000000,1.750000000,3.000000000,0.0000000000,"
+                         "0.0000000000,1.000000000,-1.000000000,1.000000000 a)",
+                         263) +
+             std::string(26, 'x') + "#\n",
+         "the data text of '[0]g' is longer than 8191 characters with its DOF lines mapped into "
+         "the group's frame; a later import will not read it"},
+    };
+    for (const auto &c : cases) {
+        standin::reset_scene();
+        add_header();
+        HostObject *group = make_object(1, "[0]g", host_get_world());
+        object_set_url(group, c.url);
+        object_set_userdata(group, c.data.c_str());
+        const std::string text = export_text(host_get_world(), *c.dialog == '\0' ? 1 : 0);
+        EXPECT_EQ(between(text, "[Group:0]\r\n", "[Matrix]\r\n"), crlf(c.expected)) << c.name;
+        if (*c.dialog == '\0')
+            EXPECT_TRUE(standin::dialogs().empty()) << c.name;
+        else
+            EXPECT_EQ(standin::dialogs(), std::vector<std::string>{c.dialog}) << c.name;
     }
 }
 
@@ -498,8 +565,9 @@ TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
 
         export_text(host_get_world(), 0);
         EXPECT_EQ(standin::dialogs(),
-                  std::vector<std::string>{"the URL matrix of 'g001.lod' cannot be inverted; its "
-                                           "mesh is written without turning it back"})
+                  std::vector<std::string>{"the URL matrix of 'g001.lod' cannot be inverted; the "
+                                           "mesh of 'g001.lod' is written without turning it "
+                                           "back"})
             << url;
         const std::vector<HostVertex *> vertices = standin::object_vertices(mesh);
         ASSERT_EQ(vertices.size(), 3u);
@@ -511,6 +579,25 @@ TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
                   std::string::npos)
             << url;
     }
+}
+
+// Every level of a model is written in the frame of its last level: when
+// that frame cannot be inverted, the dialog for each level names the level
+// that gives the frame and the level being written.
+TEST_F(QxWriterTest, SingularFrameDialogNamesEachLevelWritten)
+{
+    add_header();
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    make_mesh("g001.lod", group, 0.0f);
+    make_mesh("g002.lod", group, 2.0f);
+    make_mesh("g003.lod", group, 4.0f, "1 2 3 0 2 4 6 0");
+
+    export_text(host_get_world(), 0);
+    const std::string frame = "the URL matrix of 'g003.lod' cannot be inverted; the mesh of '";
+    const std::string unturned = "' is written without turning it back";
+    EXPECT_EQ(standin::dialogs(), (std::vector<std::string>{frame + "g001.lod" + unturned,
+                                                            frame + "g002.lod" + unturned,
+                                                            frame + "g003.lod" + unturned}));
 }
 
 // Moving the mesh back by the inverse moves would leave it rounded, and an
