@@ -40,6 +40,8 @@ void load(const char *deliverable)
 
 void start(const char *deliverable)
 {
+    // A fault the host witnesses ends the run, so libFuzzer keeps its input.
+    standin::set_fault_mode(standin::FaultMode::abort);
     load(deliverable);
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         fail("cannot silence standard output");

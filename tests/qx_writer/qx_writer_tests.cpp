@@ -807,7 +807,7 @@ TEST_F(QxWriterTest, FailuresReturnZero)
         standin::reset_scene();
         HostObject *group = make_object(1, "[0]g", host_get_world());
         object_set_userdata(group, "[Comment]\ntext that does not fit a full device#\n");
-        EXPECT_EQ(exporter->exporter(c.path, group), 0) << c.name;
+        EXPECT_EQ(standin::call_exporter("QX", c.path, group), 0) << c.name;
         const std::vector<std::string> dialogs = standin::dialogs();
         if (c.dialog.empty())
             EXPECT_TRUE(dialogs.empty()) << c.name;
