@@ -8,6 +8,7 @@
 
 #include "host.h"
 #include "number_text.h"
+#include "table_guard.h"
 
 /* Every table is static and fixed: these sizes are limits of the design. */
 enum {
@@ -95,8 +96,11 @@ typedef struct LodSurface {
     unsigned int flags;
     float normal_x, normal_y, normal_z;
     int vertex_numbers[LOD_MAX_CORNERS];
+    TABLE_GUARD(after_vertex_numbers);
     float u[LOD_MAX_CORNERS];
+    TABLE_GUARD(after_u);
     float v[LOD_MAX_CORNERS];
+    TABLE_GUARD(after_v);
 } LodSurface;
 
 /* One surface line, readers' form: the corners are the vertices from

@@ -6,10 +6,13 @@
  * lists that also checks them, then printed. */
 typedef struct LodWriterTables {
     LodVertex source_vertices[LOD_MAX_SOURCE_VERTICES];
+    TABLE_GUARD(after_source_vertices);
     int source_count;
     LodSurface surfaces[LOD_MAX_SURFACES];
+    TABLE_GUARD(after_surfaces);
     int surface_count;
     LodVertex output_vertices[LOD_MAX_OUTPUT_VERTICES];
+    TABLE_GUARD(after_output_vertices);
     int output_count;
     int has_vertices; /* an object without vertices writes nothing */
     float switch_distance;
@@ -177,8 +180,31 @@ static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object)
     return LOD_OK;
 }
 
+/* The guards between the tables (table_guard.h), poisoned before the
+ * tables' first use; they stay so. */
+static void lod_guard_tables(LodWriterTables *tables)
+{
+#if defined(TABLE_GUARDS)
+    static int guarded = 0;
+    if (guarded)
+        return;
+    guarded = 1;
+    for (int s = 0; s < LOD_MAX_SURFACES; s++) {
+        TABLE_GUARD_SET(&tables->surfaces[s], after_vertex_numbers);
+        TABLE_GUARD_SET(&tables->surfaces[s], after_u);
+        TABLE_GUARD_SET(&tables->surfaces[s], after_v);
+    }
+    TABLE_GUARD_SET(tables, after_source_vertices);
+    TABLE_GUARD_SET(tables, after_surfaces);
+    TABLE_GUARD_SET(tables, after_output_vertices);
+#else
+    (void)tables;
+#endif
+}
+
 int lod_check_object(HostObject *object)
 {
+    lod_guard_tables(&lod_writer_tables);
     return lod_collect_object(&lod_writer_tables, object) == LOD_OK;
 }
 
@@ -244,6 +270,7 @@ static void lod_output_object(FILE *stream, const LodWriterTables *tables, HostO
 LodResult lod_write_file(const char *path, HostObject *object, const char *vertex_message)
 {
     LodWriterTables *tables = &lod_writer_tables;
+    lod_guard_tables(tables);
     LodResult result = lod_collect_object(tables, object);
     if (result != LOD_OK)
         return result; /* refused with a dialog; an earlier file of that name is kept */
