@@ -1,0 +1,27 @@
+// The LOD exporter (mesh_writer) over a scene that the input builds
+// (scene_script.h), the L records' objects selected. It writes "out/" and
+// the input's P record (else "out/mesh.lod"). The export must leave the
+// scene as it was.
+#include <string>
+
+#include "fuzz_support.h"
+#include "scene_script.h"
+#include "standin_host.h"
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    fuzz_support::start("mesh_writer", argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz_support::InWorkingFolder here;
+    standin::reset_scene();
+    const scene_script::Built built = scene_script::build(data, size);
+    const std::string path = fuzz_support::export_path(built.has_path ? built.path : "mesh.lod");
+    if (path.empty())
+        return 0;
+    fuzz_support::export_leaving_scene("LOD", path, built.exported);
+    return 0;
+}
