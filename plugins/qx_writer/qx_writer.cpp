@@ -411,7 +411,7 @@ static int mesh_can_be_written(HostObject *object)
                                name_for_message(object));
         return 0;
     }
-    return lod_check_object(object);
+    return lod_check_object(object, LOD_MAX_OUTPUT_VERTICES);
 }
 
 /* Printed once per vertex of every mesh written; it names a routine of the
