@@ -65,7 +65,11 @@ enum {
     QX_TAG_FORMAT_SIZE = 256,       /* a numbered tag's scan format, "%d]" added */
 
     /* The exporter. */
-    QX_EXPORT_PATH_SIZE = 256,       /* the file's path of up to 255 characters */
+    QX_EXPORT_PATH_SIZE = 256, /* the file's path of up to 255 characters */
+    /* Level numbers a mesh object's name can give: "%d" read from at most
+     * three characters. */
+    QX_NAME_LEVEL_LOWEST = -99,
+    QX_NAME_LEVEL_HIGHEST = 999,
     QX_EXPORT_LOD_PATH_SIZE = 288,   /* its base path, "%.3d" of any int and ".lod" */
     QX_EXPORT_DATA_TEXT_SIZE = 32768 /* a group's data text whose DOF lines are mapped */
 };

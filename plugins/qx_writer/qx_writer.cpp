@@ -118,6 +118,44 @@ static int level_number_of(const char *name)
     return level;
 }
 
+static int level_index(int level)
+{
+    return level >= QX_NAME_LEVEL_LOWEST && level <= QX_NAME_LEVEL_HIGHEST
+               ? level - QX_NAME_LEVEL_LOWEST
+               : -1;
+}
+
+static void claim_level(QxExport *qx, int level)
+{
+    const int index = level_index(level);
+    if (index >= 0)
+        qx->level_claimed[index] = 1;
+}
+
+static int level_is(const unsigned char *table, int level)
+{
+    const int index = level_index(level);
+    return index >= 0 && table[index];
+}
+
+/* The level number of the next mesh file: the one the mesh's name gives,
+ * unless that is -1 (an empty slot) or a mesh file of this export has it
+ * already; then the lowest fresh one. */
+static int take_level(QxExport *qx, int own)
+{
+    int level = own;
+    if (level == QX_EMPTY_SLOT || level_index(level) < 0 || level_is(qx->level_used, level)) {
+        while (level_is(qx->level_claimed, qx->next_fresh_level) ||
+               level_is(qx->level_used, qx->next_fresh_level))
+            qx->next_fresh_level++;
+        level = qx->next_fresh_level++;
+    }
+    const int index = level_index(level);
+    if (index >= 0)
+        qx->level_used[index] = 1;
+    return level;
+}
+
 /* The text behind the first ']' of the object's name (the whole name when
  * it has none) into the model name. Returns whether it names a file
  * reference (holds a '/'). */
@@ -195,7 +233,7 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
     write_text(file, qx->model_name);
     fputs("\r\n", file);
     for (int i = 0; i < QX_MAX_LODS; i++) {
-        if (slots[i] == -1) {
+        if (slots[i] == QX_EMPTY_SLOT) {
             fputs("-1 ; no LOD specified\r\n", file);
         } else {
             fprintf(file, "%d ; ", slots[i]);
@@ -209,11 +247,11 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
         fputs("-1 ; no Parts specified\r\n", file);
 }
 
-static int qx_write_object(QxExport *qx, FILE *file, HostObject *object);
+static void qx_write_object(QxExport *qx, FILE *file, HostObject *object);
 static int vertices_are_finite(HostObject *object);
 static void take_frame_of(QxExport *qx, HostObject *mesh);
 static void take_identity_frame(QxExport *qx);
-static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object);
+static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int *level);
 
 static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *children)
 {
@@ -251,9 +289,9 @@ static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *
 
     for (HostList *node = children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
-        if (!has_vertices(child))
+        int level = QX_EMPTY_SLOT;
+        if (!has_vertices(child) || !write_mesh_in_frame(qx, file, child, &level))
             continue;
-        const int level = write_mesh_in_frame(qx, file, child);
         state.mesh_count++;
         if (state.slot_count < QX_MAX_LODS)
             state.slots[state.slot_count++] = level;
@@ -401,8 +439,9 @@ static void take_identity_frame(QxExport *qx)
     qx->frame_mesh = nullptr;
 }
 
-/* Whether the mesh can be written, decided before it is moved: a mesh that
- * is refused is left untouched. Each refusal is shown in a dialog. */
+/* Whether the mesh can be written so that a later import reads it back,
+ * decided before it is moved: a mesh that is refused is left untouched.
+ * Each refusal is shown in a dialog. */
 static int mesh_can_be_written(HostObject *object)
 {
     if (!vertices_are_finite(object)) {
@@ -411,7 +450,9 @@ static int mesh_can_be_written(HostObject *object)
                                name_for_message(object));
         return 0;
     }
-    return lod_check_object(object, LOD_MAX_OUTPUT_VERTICES);
+    /* The importer reads a level of a model into a smaller table than the
+     * LOD importer's. */
+    return lod_check_object(object, LOD_QX_LOAD_MAX_VERTICES);
 }
 
 /* Printed once per vertex of every mesh written; it names a routine of the
@@ -420,21 +461,35 @@ static const char qx_lod_vertex_message[] =
     "lod_output_object - vertex normals are now in the SVertex structure\n";
 
 /* The mesh goes to its file moved into the current frame (centred on its
- * centre, turned back by its rotation); the object is put back afterwards. */
-static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object)
+ * centre, turned back by its rotation); the object is put back afterwards.
+ * Returns 1 with its level number once its file and its [LOD:n] line are
+ * written; 0 when it is left out (a dialog has said why), so that no slot
+ * names a file this export did not write. */
+static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int *level)
 {
-    const int level = level_number_of(host_object_get_name(object));
-    fprintf(file, QX_TAG_LOD "%d] ; ", level);
-    write_mesh_file_name(qx, file, level);
-    fputs("\r\n", file);
-
-    const int path_length =
-        snprintf(qx->lod_path, sizeof qx->lod_path, "%s%.3d.lod", qx->base_path, level);
-    /* A refused mesh keeps an earlier file of its name. */
-    if (path_length <= 0 || (size_t)path_length >= sizeof qx->lod_path ||
-        !mesh_can_be_written(object)) {
+    if (has_children(object)) {
+        windows_message_dialog("'%s' is a mesh with children: a QX file holds no children of a "
+                               "mesh, so they are left out",
+                               name_for_message(object));
         qx->export_ok = 0;
-        return level;
+    }
+    if (!mesh_can_be_written(object)) {
+        qx->export_ok = 0;
+        return 0;
+    }
+    *level = take_level(qx, level_number_of(host_object_get_name(object)));
+    const int path_length =
+        snprintf(qx->lod_path, sizeof qx->lod_path, "%s%.3d.lod", qx->base_path, *level);
+    if (path_length <= 0 || (size_t)path_length >= sizeof qx->lod_path) {
+        qx->export_ok = 0;
+        return 0;
+    }
+    if ((size_t)path_length >= QX_IMPORT_LOD_NAME_SIZE) {
+        windows_message_dialog("the mesh file of '%s' would be '%s', longer than the %d "
+                               "characters an import reads; it is not written",
+                               name_for_message(object), qx->lod_path, QX_IMPORT_LOD_NAME_SIZE - 1);
+        qx->export_ok = 0;
+        return 0;
     }
     const int saved = save_vertices(qx, object);
     if (!qx->frame_turns) {
@@ -449,8 +504,7 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object)
     if (qx->frame_turns)
         turn_mesh(object, qx->lod_matrix_inverse);
     object_calc_normals_force(object);
-    if (lod_write_file(qx->lod_path, object, qx_lod_vertex_message) != LOD_OK)
-        qx->export_ok = 0;
+    const int written = lod_write_file(qx->lod_path, object, qx_lod_vertex_message) == LOD_OK;
 
     /* Back through the moves the host is told of, then onto the exact
      * coordinates kept before the first move. */
@@ -461,33 +515,59 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object)
     if (saved >= 0)
         restore_vertices(qx, object, saved);
     object_calc_normals_force(object);
-    return level;
+
+    if (!written) {
+        qx->export_ok = 0;
+        return 0;
+    }
+    qx->mesh_files_written++;
+    fprintf(file, QX_TAG_LOD "%d] ; ", *level);
+    write_mesh_file_name(qx, file, *level);
+    fputs("\r\n", file);
+    return 1;
 }
 
-/* A mesh outside any group is written in its own frame. */
-static int write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
+/* A mesh outside any group is written in its own frame, but no [Model]
+ * record names it. */
+static void write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
 {
+    windows_message_dialog("'%s' is a mesh outside any model: no [Model] record names its "
+                           "file, so a later import leaves it out",
+                           name_for_message(object));
+    qx->export_ok = 0;
     take_frame_of(qx, object);
-    return write_mesh_in_frame(qx, file, object);
+    int level = QX_EMPTY_SLOT;
+    write_mesh_in_frame(qx, file, object, &level);
 }
 
-/* Writes object and everything below it; its level number for a mesh
- * object, QX_NOT_A_MESH for any other. */
-static int qx_write_object(QxExport *qx, FILE *file, HostObject *object)
+/* The level numbers the names of the export's meshes give, in a walk of
+ * the tree as the writing takes it. */
+static void claim_levels(QxExport *qx, HostObject *object)
+{
+    const ObjectContents contents = read_contents(object);
+    if (object != host_get_world() && contents.vertex_count != 0) {
+        claim_level(qx, level_number_of(host_object_get_name(object)));
+        return;
+    }
+    for (HostList *node = contents.children; node != nullptr; node = node->next)
+        claim_levels(qx, (HostObject *)node->item);
+}
+
+/* Writes object and everything below it. */
+static void qx_write_object(QxExport *qx, FILE *file, HostObject *object)
 {
     const ObjectContents contents = read_contents(object);
     if (object == host_get_world()) {
         for (HostList *node = contents.children; node != nullptr; node = node->next)
             qx_write_object(qx, file, (HostObject *)node->item);
-        return QX_NOT_A_MESH;
+        return;
     }
     if (contents.vertex_count != 0)
-        return write_mesh_object(qx, file, object);
-    if (contents.child_count != 0)
+        write_mesh_object(qx, file, object);
+    else if (contents.child_count != 0)
         write_group(qx, file, object, contents.children);
     else
         write_empty_object(qx, file, object);
-    return QX_NOT_A_MESH;
 }
 
 int export_qx_file(const char *path, HostObject *object)
@@ -516,6 +596,11 @@ int export_qx_file(const char *path, HostObject *object)
     qx->parts_counter = -1;
     qx->export_ok = 1;
     qx->header_first = 0;
+    qx->mesh_files_written = 0;
+    memset(qx->level_claimed, 0, sizeof qx->level_claimed);
+    memset(qx->level_used, 0, sizeof qx->level_used);
+    qx->next_fresh_level = QX_FIRST_FRESH_LEVEL;
+    claim_levels(qx, object);
 
     qx_write_object(qx, file, object);
 

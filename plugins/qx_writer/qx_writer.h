@@ -10,8 +10,10 @@
 #include "transform_math.h"
 
 enum {
-    QX_NO_LEVEL = 999, /* level number of a mesh object without a readable one */
-    QX_NOT_A_MESH = -2 /* qx_write_object's result for every other object */
+    QX_NO_LEVEL = 999,  /* level number of a mesh object without a readable one */
+    QX_EMPTY_SLOT = -1, /* a [Model] slot without a level; no mesh file takes it */
+    QX_FIRST_FRESH_LEVEL = 1,
+    QX_NAME_LEVEL_COUNT = QX_NAME_LEVEL_HIGHEST - QX_NAME_LEVEL_LOWEST + 1
 };
 
 /* Everything one export keeps. One instance, in static storage for its
@@ -22,6 +24,17 @@ typedef struct QxExport {
     int group_counter;
     int parts_counter;
     int export_ok; /* cleared by every failure that lets the walk go on */
+    int mesh_files_written;
+
+    /* Every mesh file of one export holds one mesh: the level numbers that
+     * the names of the export's meshes give (claimed) and those that a mesh
+     * file has taken (used), by number from QX_NAME_LEVEL_LOWEST. A mesh
+     * whose number is -1 or taken already gets the lowest one from
+     * QX_FIRST_FRESH_LEVEL up that no mesh claims; next_fresh_level is where
+     * that search goes on. */
+    unsigned char level_claimed[QX_NAME_LEVEL_COUNT];
+    unsigned char level_used[QX_NAME_LEVEL_COUNT];
+    int next_fresh_level;
     /* Whether the file begins with a header record, without which a later
      * import does not read it. */
     int header_first;

@@ -205,18 +205,26 @@ TEST_F(QxWriterTest, MeshChildWithChildrenOpensAnEmptyPartsBlock)
     HostObject *mesh = make_mesh("g001.lod", group);
     make_object(1, "ignored", mesh);  // a mesh object's children are not visited
 
-    const std::string text = export_text(group);
+    // A later import would not find them: not a full success.
+    const std::string text = export_text(group, 0);
+    EXPECT_EQ(standin::dialogs().front(), "'g001.lod' is a mesh with children: a QX file holds "
+                                          "no children of a mesh, so they are left out");
     const std::vector<std::string> expected = {"[LOD:1]",  "[Parts:0]", "[ENDParts:0]", "[Group:0]",
                                                "[Matrix]", "[Model]",   "[ENDGroup:0]"};
     EXPECT_EQ(tags_of(text), expected);
     EXPECT_NE(text.find("0 ; Parts number\r\n"), std::string::npos);
 }
 
+// No [Model] record names the mesh, so a later import would leave it out:
+// the file is written all the same, and the user told.
 TEST_F(QxWriterTest, MeshObjectPassedDirectlyWritesItsLodLineAndFile)
 {
     HostObject *mesh = make_mesh("part12345.lod", host_get_world());
-    EXPECT_EQ(export_text(mesh), crlf("[LOD:345] ; " + base() + "345.lod\n"));
+    EXPECT_EQ(export_text(mesh, 0), crlf("[LOD:345] ; " + base() + "345.lod\n"));
     EXPECT_TRUE(file_exists(base() + "345.lod"));
+    EXPECT_EQ(standin::dialogs().front(), "'part12345.lod' is a mesh outside any model: no "
+                                          "[Model] record names its file, so a later import "
+                                          "leaves it out");
 }
 
 // The mesh files are named after the path cut at its first '.', also when
@@ -356,11 +364,17 @@ TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
         int level;
         const char *slot;  // the [Model] slot line, without the base path
     } cases[] = {
-        {"tank002.lod", 2, "2 ; %s002.lod"},       {"box.lod", 999, "999 ; %s999.lod"},
-        {"part12345.lod", 345, "345 ; %s345.lod"}, {"tank-01.lod", -1, "-1 ; no LOD specified"},
-        {nullptr, 999, "999 ; %s999.lod"},         {"noextension", 999, "999 ; %s999.lod"},
-        {"12.lod", 12, "12 ; %s012.lod"},          {"7.a.b", 7, "7 ; %s007.lod"},
-        {".lod", 999, "999 ; %s999.lod"},          {"dir.v2/x042.lod", 999, "999 ; %s999.lod"},
+        {"tank002.lod", 2, "2 ; %s002.lod"},
+        {"box.lod", 999, "999 ; %s999.lod"},
+        // -1 would be an empty slot: the mesh takes the first free number.
+        {"part12345.lod", 345, "345 ; %s345.lod"},
+        {"tank-01.lod", 1, "1 ; %s001.lod"},
+        {nullptr, 999, "999 ; %s999.lod"},
+        {"noextension", 999, "999 ; %s999.lod"},
+        {"12.lod", 12, "12 ; %s012.lod"},
+        {"7.a.b", 7, "7 ; %s007.lod"},
+        {".lod", 999, "999 ; %s999.lod"},
+        {"dir.v2/x042.lod", 999, "999 ; %s999.lod"},
     };
     for (const Case &c : cases) {
         standin::reset_scene();
@@ -745,9 +759,13 @@ TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"can't open file '" + base() + "001.lod' for writing"});
     EXPECT_TRUE(file_exists(base() + "002.lod"));
-    const std::vector<std::string> expected = {
-        "[FileHeader]", "[LOD:1]", "[LOD:2]", "[Group:0]", "[Matrix]", "[Model]", "[ENDGroup:0]"};
+    // The file not written is named nowhere: it may hold another mesh.
+    const std::vector<std::string> expected = {"[FileHeader]", "[LOD:2]", "[Group:0]",
+                                               "[Matrix]",     "[Model]", "[ENDGroup:0]"};
     EXPECT_EQ(tags_of(text), expected);
+    EXPECT_NE(text.find("[Model]\r\ng\r\n2 ; " + base() + "002.lod\r\n-1 ; no LOD"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
