@@ -25,6 +25,16 @@
 #define QX_TAG_ENDGROUP      "[ENDGroup:"
 #define QX_TAG_ENDPARTS      "[ENDParts:"
 
+/* The texts the importer keeps in its holder objects, which the exporter
+ * copies out again: the header record, and one block per texture record
+ * (its path, texindex, width, height, modelDist as a "%#.10g" text, flags
+ * and CRC). */
+#define QX_HEADER_HOLDER_FORMAT QX_TAG_FILEHEADER "\n%d ; major\n%d ; minor\n%s\n"
+#define QX_TEXTURE_HOLDER_BLOCK_FORMAT                                                             \
+    QX_TAG_TEXTUREFILE                                                                             \
+        "\n%s\n%u ; texindex\n%u ; width\n%u ; height\n%s ; modelDist\n%x ; flags\n"               \
+        "%u ; CRC\n"
+
 typedef enum QxRecordKind {
     QX_KIND_ENDGROUP = 1,
     QX_KIND_ENDPARTS = 2,

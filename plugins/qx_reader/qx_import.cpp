@@ -89,8 +89,7 @@ static int qx_read_header(FILE *stream)
     /* The numbers stay decimal, as in the file, so an import followed by an
      * export writes them back unchanged. */
     char text[QX_LINE_SIZE];
-    snprintf(text, sizeof text, QX_TAG_FILEHEADER "\n%d ; major\n%d ; minor\n%s\n", major, minor,
-             word);
+    snprintf(text, sizeof text, QX_HEADER_HOLDER_FORMAT, major, minor, word);
     HostObject *holder = new_object(0);
     object_set_name(holder, QX_TAG_FILEHEADER);
     object_set_userdata(holder, text);

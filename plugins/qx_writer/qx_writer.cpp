@@ -6,6 +6,7 @@
 
 #include "number_text.h"
 #include "plugin_frame.h"
+#include "qx_read_back.h"
 
 /* The one export's state. */
 static QxExport qx_export;
@@ -326,27 +327,83 @@ static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *
     fprintf(file, QX_TAG_ENDGROUP "%d]\r\n", group_number);
 }
 
-static int is_holder(HostObject *object)
+static int starts_with(const char *text, const char *prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+/* What an object without vertices and children stands for. */
+typedef enum EmptyObjectKind {
+    EMPTY_HOLDER,  /* a holder of QX records, copied out */
+    EMPTY_NOTHING, /* neither a name nor a data string: nothing to write */
+    EMPTY_MODEL    /* a model without levels or parts */
+} EmptyObjectKind;
+
+/* A holder is named after its records; an object without a name is one
+ * when its data string holds them. */
+static EmptyObjectKind empty_object_kind(HostObject *object)
 {
     const char *name = host_object_get_name(object);
-    return name == nullptr || strcmp(name, QX_TAG_TEXTUREFILE) == 0 ||
-           strcmp(name, QX_TAG_FILEHEADER) == 0;
+    if (name != nullptr)
+        return strcmp(name, QX_TAG_TEXTUREFILE) == 0 || strcmp(name, QX_TAG_FILEHEADER) == 0
+                   ? EMPTY_HOLDER
+                   : EMPTY_MODEL;
+    const char *data = host_object_get_data(object);
+    if (data == nullptr || data[0] == '\0')
+        return EMPTY_NOTHING;
+    return starts_with(data, QX_TAG_FILEHEADER) || starts_with(data, QX_TAG_TEXTUREFILE)
+               ? EMPTY_HOLDER
+               : EMPTY_MODEL;
+}
+
+/* A holder's text goes into the file where it stands, if a later import
+ * gives it back: the file's one header record stands at its start instead,
+ * and every other text is left out with a dialog. */
+static void write_holder(QxExport *qx, FILE *file, HostObject *object)
+{
+    const char *data = host_object_get_data(object);
+    switch (qx_holder_text_kind(data)) {
+    case QX_HOLDER_EMPTY: return;
+    case QX_HOLDER_HEADER:
+        if (object != qx->header_holder) {
+            windows_message_dialog("'%s' is a second [FileHeader] holder: a QX file holds one "
+                                   "[FileHeader] record, so its text is left out",
+                                   name_for_message(object));
+            qx->export_ok = 0;
+        }
+        return;
+    case QX_HOLDER_TEXTURES: {
+        /* An import keeps every texture record of the file in one text. */
+        const size_t length = strlen(data);
+        if (qx->texture_text_length + length >= QX_HOLDER_TEXT_SIZE) {
+            windows_message_dialog("the [TextureFile] records of '%s' would make the file's "
+                                   "texture records longer than the %d characters an import "
+                                   "reads, so they are left out",
+                                   name_for_message(object), QX_HOLDER_TEXT_SIZE - 1);
+            qx->export_ok = 0;
+            return;
+        }
+        qx->texture_text_length += length;
+        write_text(file, data);
+        return;
+    }
+    case QX_HOLDER_UNREADABLE: break;
+    }
+    windows_message_dialog("the text of '%s' is not a [FileHeader] or [TextureFile] record as "
+                           "an import reads one, so it is left out",
+                           name_for_message(object));
+    qx->export_ok = 0;
 }
 
 /* An object without vertices and children: a holder's text, or a group
  * block without levels. */
 static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
 {
-    if (is_holder(object)) {
-        const char *data = host_object_get_data(object);
-        if (data != nullptr) {
-            if (ftell(file) == 0 &&
-                strncmp(data, QX_TAG_FILEHEADER, sizeof QX_TAG_FILEHEADER - 1) == 0)
-                qx->header_first = 1;
-            write_text(file, data);
-        }
+    const EmptyObjectKind kind = empty_object_kind(object);
+    if (kind == EMPTY_HOLDER)
+        write_holder(qx, file, object);
+    if (kind != EMPTY_MODEL)
         return;
-    }
     const int group_number = ++qx->group_counter;
     fprintf(file, QX_TAG_GROUP "%d]\r\n", group_number);
     const int is_reference = take_model_name(qx, object);
@@ -540,17 +597,23 @@ static void write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
     write_mesh_in_frame(qx, file, object, &level);
 }
 
-/* The level numbers the names of the export's meshes give, in a walk of
- * the tree as the writing takes it. */
-static void claim_levels(QxExport *qx, HostObject *object)
+/* What the writing needs to know of the whole tree before it starts, in a
+ * walk that takes it as the writing does: the level numbers its meshes'
+ * names give, and the first holder of a header record, which goes to the
+ * start of the file. */
+static void survey_tree(QxExport *qx, HostObject *object)
 {
     const ObjectContents contents = read_contents(object);
     if (object != host_get_world() && contents.vertex_count != 0) {
         claim_level(qx, level_number_of(host_object_get_name(object)));
         return;
     }
+    if (contents.child_count == 0 && qx->header_holder == nullptr &&
+        empty_object_kind(object) == EMPTY_HOLDER &&
+        qx_holder_text_kind(host_object_get_data(object)) == QX_HOLDER_HEADER)
+        qx->header_holder = object;
     for (HostList *node = contents.children; node != nullptr; node = node->next)
-        claim_levels(qx, (HostObject *)node->item);
+        survey_tree(qx, (HostObject *)node->item);
 }
 
 /* Writes object and everything below it. */
@@ -595,16 +658,20 @@ int export_qx_file(const char *path, HostObject *object)
     qx->group_counter = -1;
     qx->parts_counter = -1;
     qx->export_ok = 1;
-    qx->header_first = 0;
     qx->mesh_files_written = 0;
+    qx->texture_text_length = 0;
     memset(qx->level_claimed, 0, sizeof qx->level_claimed);
     memset(qx->level_used, 0, sizeof qx->level_used);
     qx->next_fresh_level = QX_FIRST_FRESH_LEVEL;
-    claim_levels(qx, object);
+    qx->header_holder = nullptr;
+    survey_tree(qx, object);
 
+    /* A later import reads the file only when it begins with its header. */
+    if (qx->header_holder != nullptr)
+        write_text(file, host_object_get_data(qx->header_holder));
     qx_write_object(qx, file, object);
 
-    const int header_missing = ftell(file) > 0 && !qx->header_first;
+    const int header_missing = ftell(file) > 0 && qx->header_holder == nullptr;
     int written = !ferror(file);
     if (fclose(file) != 0)
         written = 0;
@@ -613,10 +680,12 @@ int export_qx_file(const char *path, HostObject *object)
         return 0;
     }
     /* No header of our own: only an imported file has one to copy. */
-    if (header_missing)
+    if (header_missing) {
         windows_message_dialog("the file '%s' has no [FileHeader] record; a later import will "
                                "not read it",
                                path);
+        return 0;
+    }
     return qx->export_ok;
 }
 

@@ -3,6 +3,8 @@
 #ifndef PLUGINS_QX_WRITER_QX_WRITER_H
 #define PLUGINS_QX_WRITER_QX_WRITER_H
 
+#include <stddef.h>
+
 #include "host.h"
 #include "lod_writer.h"
 #include "qx_dof_lines.h"
@@ -35,9 +37,11 @@ typedef struct QxExport {
     unsigned char level_claimed[QX_NAME_LEVEL_COUNT];
     unsigned char level_used[QX_NAME_LEVEL_COUNT];
     int next_fresh_level;
-    /* Whether the file begins with a header record, without which a later
-     * import does not read it. */
-    int header_first;
+    /* The holder whose header record begins the file (a later import reads
+     * no file without one), null when the tree holds none; and the length
+     * of the texture records written, which an import keeps in one text. */
+    HostObject *header_holder;
+    size_t texture_text_length;
 
     /* The frame the meshes are written in: lod_matrix is the URL rotation of
      * the mesh that gives it (frame_mesh, null for the identity) with that

@@ -74,6 +74,23 @@ class QxWriterTest : public test_support::HostTest {
         return read_file(qx_path());
     }
 
+    // The same for a scene without a header record, as most cases here
+    // build: the file is written, but a later import would not read it, so
+    // the export reports 0 with that dialog alone.
+    std::string export_headerless(HostObject *object)
+    {
+        const std::string text = export_text(object, 0);
+        EXPECT_EQ(standin::dialogs(), std::vector<std::string>{header_dialog()});
+        return text;
+    }
+
+    std::string header_dialog() const
+    {
+        return "the file '" + qx_path() +
+               "' has no [FileHeader] record; a later import will "
+               "not read it";
+    }
+
     std::string qx_path() const { return temp_.path("scene.qx"); }
     std::string base() const { return temp_.path("scene"); }
 
@@ -186,7 +203,7 @@ TEST_F(QxWriterTest, NumbersNestedGroupsAndPartsBlocks)
     make_mesh("a001.lod", inner);
     make_object(1, "[3]side", outer);  // no children: outside every block of its own
 
-    const std::string text = export_text(host_get_world());
+    const std::string text = export_headerless(host_get_world());
     const std::vector<std::string> expected = {
         "[Parts:0]",    "[Parts:1]",    "[LOD:1]",      "[Group:0]",    "[Matrix]",
         "[Model]",      "[ENDGroup:0]", "[ENDParts:1]", "[Group:1]",    "[Model]",
@@ -231,6 +248,7 @@ TEST_F(QxWriterTest, MeshObjectPassedDirectlyWritesItsLodLineAndFile)
 // that '.' stands in a directory name.
 TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
 {
+    add_header();
     HostObject *group = make_object(1, "[0]tank", host_get_world());
     make_mesh("tank001.lod", group);
     test_support::WorkingDirectory here(temp_.dir());
@@ -238,7 +256,7 @@ TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
 
     ASSERT_EQ(run_export("my.models/tank.qx", host_get_world()), 1);
     const std::string text = read_file("my.models/tank.qx");
-    EXPECT_EQ(lines_of(text).at(0), "[LOD:1] ; my001.lod");
+    EXPECT_EQ(lines_of(text).at(4), "[LOD:1] ; my001.lod");
     EXPECT_TRUE(file_exists("my001.lod"));
 }
 
@@ -290,7 +308,7 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
             else
                 make_object(1, "[1]child", make_object(1, "[2]between", group));
         }
-        const std::string text = export_text(host_get_world());
+        const std::string text = export_headerless(host_get_world());
         const std::string number = c.mesh_child || c.no_children ? "0" : "2";
         std::string block = between(text, crlf("[Group:" + number + "]\n"), "[ENDGroup:" + number);
         const size_t model_at = block.find(model);
@@ -307,7 +325,7 @@ TEST_F(QxWriterTest, GroupWritesTheMatrixOfItsLastMeshChild)
     make_mesh("g002.lod", group, 4.0f);
     object_set_userdata(group, "(dofTranslate 0,0,0,0,0 x)\n(dofRotate 0,0,0,0,0,1,0,0 y)\n");
 
-    const std::string text = export_text(group);
+    const std::string text = export_headerless(group);
     EXPECT_NE(text.find(matrix_block("0.0000000000 4.500000000 0.0000000000 1.000000000")),
               std::string::npos);
     // The origin is mapped by the inverse of that matrix.
@@ -316,27 +334,37 @@ TEST_F(QxWriterTest, GroupWritesTheMatrixOfItsLastMeshChild)
               std::string::npos);
 }
 
+// Holders are copied out as they are, the one header record at the start of
+// the file; an object without a name holds records only when its text is
+// records, else it is a model with an empty name.
 TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
 {
     HostObject *world = host_get_world();
     const std::string textures = "[TextureFile]\nD:/tex/a.bmp\n1 ; texindex\n64 ; width\n"
                                  "64 ; height\n10.00000000 ; modelDist\n1f ; flags\n7 ; CRC\n";
+    const std::string more_textures = "[TextureFile]\nskin.bmp\n2 ; texindex\n32 ; width\n"
+                                      "16 ; height\n0.5000000000 ; modelDist\n0 ; flags\n"
+                                      "4294967295 ; CRC\n";
     object_set_userdata(make_object(0, "[TextureFile]", world), textures.c_str());
-    object_set_userdata(make_object(0, nullptr, world), "free text\n\nwithout a name");
+    object_set_userdata(make_object(0, nullptr, world), more_textures.c_str());
     make_object(0, "[FileHeader]", world);  // no data string: writes nothing
+    add_header();
+    object_set_userdata(make_object(0, nullptr, world), "free text\n\nwithout a name");
     object_set_userdata(make_object(0, "[fileheader]", world), "not a holder\n");
 
     const std::string text = export_text(world);
     EXPECT_EQ(text.substr(0, text.find("[Group:0]")),
-              crlf(textures) + crlf("free text\n\nwithout a name"));
-    // The name's text behind its ']' is the model name: empty here.
+              crlf("[FileHeader]\n1 ; major\n0 ; minor\nTEST\n" + textures + more_textures));
+    // The name's text behind its ']' is the model name: empty for both.
     EXPECT_NE(text.find("[Group:0]\r\n[Model]\r\n\r\n-1 ; no LOD"), std::string::npos);
+    EXPECT_NE(text.find("[Group:1]\r\n[Model]\r\n\r\n-1 ; no LOD"), std::string::npos);
 }
 
 // A model name or a path is copied text too: each LF in it reaches the file
 // as CR LF, as in every other line.
 TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
 {
+    add_header();
     HostObject *group = make_object(1, "[0]two\nlines", host_get_world());
     make_mesh("g001.lod", group);
 #if defined(_WIN32)
@@ -350,7 +378,9 @@ TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
     ASSERT_EQ(run_export(path, host_get_world()), 1);
     const std::string text = read_file(path);
     EXPECT_TRUE(every_lf_follows_cr(text)) << text;
-    EXPECT_EQ(text.substr(0, text.find("[Group:0]")), "[LOD:1] ; " + base_text + "001.lod\r\n");
+    EXPECT_EQ(text.substr(0, text.find("[Group:0]")),
+              crlf("[FileHeader]\n1 ; major\n0 ; minor\nTEST\n") + "[LOD:1] ; " + base_text +
+                  "001.lod\r\n");
     EXPECT_NE(text.find("[Model]\r\ntwo\r\nlines\r\n1 ; " + base_text + "001.lod\r\n"),
               std::string::npos)
         << text;
@@ -380,7 +410,7 @@ TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
         standin::reset_scene();
         HostObject *group = make_object(1, "[0]g", host_get_world());
         make_mesh(c.name, group);
-        const std::string text = export_text(group);
+        const std::string text = export_headerless(group);
         char number[16];
         std::snprintf(number, sizeof number, "%.3d", c.level);
         const std::string file = base() + number + ".lod";
@@ -447,7 +477,7 @@ TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
         HostObject *group = make_object(1, "[0]g", host_get_world());
         object_set_url(group, group_url);
         object_set_userdata(group, c.data.c_str());
-        const std::string text = export_text(group);
+        const std::string text = export_headerless(group);
         EXPECT_EQ(between(text, "[Group:0]\r\n", "[Matrix]\r\n"), crlf(c.expected)) << c.name;
     }
 }
@@ -468,7 +498,7 @@ TEST_F(QxWriterTest, MeshObjectIsUnchangedAfterTheExport)
     object_set_userdata(mesh, "lodGate_2=250.0000000");
     object_set_url(mesh, url);
 
-    const std::string text = export_text(host_get_world());
+    const std::string text = export_headerless(host_get_world());
     EXPECT_STREQ(host_object_get_name(mesh), "g004.lod");
     EXPECT_STREQ(host_object_get_data(mesh), "lodGate_2=250.0000000");
     EXPECT_STREQ(host_object_get_url(mesh), url);
@@ -639,7 +669,7 @@ TEST_F(QxWriterTest, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBl
     add_surface(second, {0, 1, 2}, {}, {}, material_);
     object_set_url(second, "0 -1 0 0 1 0 0 0 0 0 1 0 0 0 0 1");
 
-    const std::string text = export_text(group);
+    const std::string text = export_headerless(group);
     // The second level's frame: turned a quarter about z, centred on (0.5, 0.5, 0).
     EXPECT_NE(text.find(crlf("[Matrix]\n"
                              "0.0000000000 1.000000000 0.0000000000 0.0000000000\n"
@@ -658,12 +688,13 @@ TEST_F(QxWriterTest, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBl
 }
 
 // Only an imported scene has a header to copy; a file without one is still
-// written, and the user told that a later import will not read it.
+// written, and the user told that a later import will not read it: no
+// success.
 TEST_F(QxWriterTest, FileWithoutHeaderRecordIsWrittenWithADialog)
 {
     HostObject *group = make_object(1, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
-    const std::string without = export_text(host_get_world());
+    const std::string without = export_text(host_get_world(), 0);
     EXPECT_EQ(without.substr(0, 7), "[LOD:1]");
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"the file '" + qx_path() +
@@ -698,7 +729,7 @@ TEST_F(QxWriterTest, MeshFileCarriesNormalsOfItsOwnFrame)
     ASSERT_EQ(surface->normal_x, 1.0f);
     ASSERT_EQ(surface->normal_y, 0.0f);
 
-    export_text(host_get_world());
+    export_headerless(host_get_world());
     // Turned back, the normal (1, 0, 0) is (0, -1, 0), with the Y axis bit.
     EXPECT_NE(read_file(base() + "001.lod")
                   .find("\r\n0888 0 3 10 08 0.0000000000 -1.000000000 0.0000000000 0 1 2 \r\n"),
@@ -810,21 +841,27 @@ TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
     object_set_url(long_line, IDENTITY_URL);
     const std::string line_data = "(dofTranslate 0,1,0,-2,2 (" + std::string(9000, 'y') + "))\n";
     object_set_userdata(long_line, line_data.c_str());
-    const std::string holder_data = std::string(50000, 'h') + "\n";
-    object_set_userdata(make_object(0, nullptr, world), holder_data.c_str());
+    const std::string holder_data = "[TextureFile]\n" + std::string(50000, 'h') +
+                                    "\n1 ; texindex\n1 ; width\n1 ; height\n"
+                                    "1.000000000 ; modelDist\n0 ; flags\n0 ; CRC\n";
+    object_set_userdata(make_object(0, "[TextureFile]", world), holder_data.c_str());
 
     const std::string text = export_text(world, 0);
-    ASSERT_EQ(standin::dialogs().size(), 3u);
+    ASSERT_EQ(standin::dialogs().size(), 4u);
     EXPECT_EQ(standin::dialogs()[0], "the model name of '" + long_name +
                                          "' is longer than 255 characters; it is written cut "
                                          "short");
     EXPECT_NE(text.find("[Model]\r\n" + std::string(255, 'n') + "\r\n-1"), std::string::npos);
-    // Texts too long to map are written unchanged; holders have no limit.
+    // Texts too long to map are written unchanged.
     EXPECT_NE(standin::dialogs()[1].find("'[1]big'"), std::string::npos);
     EXPECT_NE(text.find(crlf(big_data) + "[Matrix]"), std::string::npos);
     EXPECT_NE(standin::dialogs()[2].find("'[2]line'"), std::string::npos);
     EXPECT_NE(text.find(crlf(line_data) + "[Matrix]"), std::string::npos);
-    EXPECT_NE(text.find(crlf(holder_data)), std::string::npos);
+    // A texture path longer than an import reads: the holder is left out.
+    EXPECT_EQ(standin::dialogs()[3], "the text of '[TextureFile]' is not a [FileHeader] or "
+                                     "[TextureFile] record as an import reads one, so it is left "
+                                     "out");
+    EXPECT_EQ(text.find("hhh"), std::string::npos);
 }
 
 // ---- A deep tree on a small stack ----
@@ -920,10 +957,12 @@ size_t stack_used_by_export(DeepExport &job)
 #endif
 
 // A chain of depth groups, each the only child of the one above, with one
-// mesh at the bottom.
+// mesh at the bottom; the top group holds the file's header record.
 HostObject *make_chain(int depth, int material)
 {
     HostObject *root = make_object(1, "[0]level", host_get_world());
+    HostObject *header = make_object(0, "[FileHeader]", root);
+    object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nDEEP\n");
     HostObject *parent = root;
     for (int i = 1; i < depth; ++i)
         parent = make_object(1, "[0]level", parent);
@@ -957,11 +996,13 @@ TEST_F(QxWriterTest, ThousandLevelTreeExportsOnASmallStack)
     RecordProperty("stack_bytes_per_level", static_cast<int>(per_level));
 
     const std::vector<std::string> tags = tags_of(read_file(deep.path));
-    // [LOD:1] and [Matrix] of the bottom group, a parts block above it per level
-    ASSERT_EQ(tags.size(), 2u + 2 * (deep_depth - 1) + 3 * deep_depth);
-    EXPECT_EQ(tags.front(), "[Parts:0]");
-    EXPECT_EQ(tags[deep_depth - 2], "[Parts:998]");
-    EXPECT_EQ(tags[deep_depth - 1], "[LOD:1]");
+    // The header, [LOD:1] and [Matrix] of the bottom group, a parts block
+    // above it per level
+    ASSERT_EQ(tags.size(), 3u + 2 * (deep_depth - 1) + 3 * deep_depth);
+    EXPECT_EQ(tags.front(), "[FileHeader]");
+    EXPECT_EQ(tags[1], "[Parts:0]");
+    EXPECT_EQ(tags[deep_depth - 1], "[Parts:998]");
+    EXPECT_EQ(tags[deep_depth], "[LOD:1]");
     EXPECT_EQ(tags.back(), "[ENDGroup:999]");
 }
 
