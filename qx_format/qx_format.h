@@ -32,8 +32,8 @@
 #define QX_HEADER_HOLDER_FORMAT QX_TAG_FILEHEADER "\n%d ; major\n%d ; minor\n%s\n"
 #define QX_TEXTURE_HOLDER_BLOCK_FORMAT                                                             \
     QX_TAG_TEXTUREFILE                                                                             \
-        "\n%s\n%u ; texindex\n%u ; width\n%u ; height\n%s ; modelDist\n%x ; flags\n"               \
-        "%u ; CRC\n"
+    "\n%s\n%u ; texindex\n%u ; width\n%u ; height\n%s ; modelDist\n%x ; flags\n"                   \
+    "%u ; CRC\n"
 
 typedef enum QxRecordKind {
     QX_KIND_ENDGROUP = 1,
@@ -87,10 +87,11 @@ enum {
 /* What the text routines of both sides return. */
 typedef enum QxResult {
     QX_OK,
-    QX_NOT_A_DOF_LINE, /* the line passes unchanged */
-    QX_LINE_TOO_LONG,  /* a line, or its rewritten form, does not fit its buffer */
-    QX_TEXT_TOO_LONG,  /* a text, or its rewritten form, does not fit its buffer */
-    QX_NO_END_MARK     /* the file ends before the '#' that ends a text */
+    QX_NOT_A_DOF_LINE,  /* the line passes unchanged */
+    QX_LINE_TOO_LONG,   /* a line, or its rewritten form, does not fit its buffer */
+    QX_TEXT_TOO_LONG,   /* a text, or its rewritten form, does not fit its buffer */
+    QX_NO_END_MARK,     /* the file ends before the '#' that ends a text */
+    QX_DOF_LINE_CHANGES /* a later import would not give the DOF line back as it is */
 } QxResult;
 
 #endif

@@ -1,5 +1,6 @@
 #include "qx_dof_lines.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -110,28 +111,54 @@ static void dof_map(const float *matrix, int is_direction, float *xyz)
     xyz[2] = out[2];
 }
 
+enum { TRANSLATE_NUMBERS = 5, ROTATE_NUMBERS = 8 };
+
+/* Reads the numbers of a DOF line into v, with the keyword and their count;
+ * *end is where the text behind the numbers starts. QX_NOT_A_DOF_LINE when
+ * the line is none. */
+static QxResult scan_dof_line(const char *line, float *v, const char **keyword, int *count,
+                              int *end)
+{
+    *end = -1;
+    if (sscanf(line, "(dofTranslate %f,%f,%f,%f,%f%n", &v[0], &v[1], &v[2], &v[3], &v[4], end) ==
+            TRANSLATE_NUMBERS &&
+        *end >= 0) {
+        *keyword = "(dofTranslate ";
+        *count = TRANSLATE_NUMBERS;
+        return QX_OK;
+    }
+    *end = -1;
+    if (sscanf(line, "(dofRotate %f,%f,%f,%f,%f,%f,%f,%f%n", &v[0], &v[1], &v[2], &v[3], &v[4],
+               &v[5], &v[6], &v[7], end) == ROTATE_NUMBERS &&
+        *end >= 0) {
+        *keyword = "(dofRotate ";
+        *count = ROTATE_NUMBERS;
+        return QX_OK;
+    }
+    return QX_NOT_A_DOF_LINE;
+}
+
+/* A translation's axis turns; a rotation's origin moves and its axis turns. */
+static void map_dof_values(const float *matrix, float *v, int count)
+{
+    if (count == TRANSLATE_NUMBERS) {
+        dof_map(matrix, 1, &v[0]);
+    } else {
+        dof_map(matrix, 0, &v[0]);
+        dof_map(matrix, 1, &v[3]);
+    }
+}
+
 /* Builds the rewritten form of line into out (QX_LINE_SIZE characters) when
  * it is a DOF line; tail is working storage of that size. */
 static QxResult rewrite_dof_line(const float *matrix, const char *line, char *out, char *tail)
 {
-    enum { TRANSLATE_NUMBERS = 5, ROTATE_NUMBERS = 8 };
     float v[ROTATE_NUMBERS];
     const char *keyword;
-    int count;
-    if (sscanf(line, "(dofTranslate %f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4]) ==
-        TRANSLATE_NUMBERS) {
-        keyword = "(dofTranslate ";
-        count = TRANSLATE_NUMBERS;
-        dof_map(matrix, 1, &v[0]);
-    } else if (sscanf(line, "(dofRotate %f,%f,%f,%f,%f,%f,%f,%f", &v[0], &v[1], &v[2], &v[3], &v[4],
-                      &v[5], &v[6], &v[7]) == ROTATE_NUMBERS) {
-        keyword = "(dofRotate ";
-        count = ROTATE_NUMBERS;
-        dof_map(matrix, 0, &v[0]);
-        dof_map(matrix, 1, &v[3]);
-    } else {
+    int count, end;
+    if (scan_dof_line(line, v, &keyword, &count, &end) != QX_OK)
         return QX_NOT_A_DOF_LINE;
-    }
+    map_dof_values(matrix, v, count);
 
     dof_line_tail(line, tail);
     TextBuilder builder;
@@ -167,4 +194,40 @@ QxResult qx_rewrite_dof_lines(QxDofLineBuffers *buffers, const float *matrix, ch
         return QX_TEXT_TOO_LONG;
     memcpy(text, buffers->result, result.length + 1);
     return QX_OK;
+}
+
+static int all_finite(const float *v, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (!isfinite(v[i]))
+            return 0;
+    return 1;
+}
+
+QxResult qx_dof_line_reads_back(const float *matrix, const char *line, size_t length)
+{
+    char text[QX_LINE_SIZE];
+    if (length >= sizeof text)
+        return QX_LINE_TOO_LONG;
+    memcpy(text, line, length);
+    text[length] = '\0';
+    float v[ROTATE_NUMBERS];
+    const char *keyword;
+    int count, end;
+    if (scan_dof_line(text, v, &keyword, &count, &end) != QX_OK)
+        return QX_NOT_A_DOF_LINE;
+    /* The numbers, as they are and as mapped, must be numbers in the file. */
+    if (!all_finite(v, count))
+        return QX_DOF_LINE_CHANGES;
+    map_dof_values(matrix, v, count);
+    if (!all_finite(v, count))
+        return QX_DOF_LINE_CHANGES;
+    /* What an import gives back of the text behind the numbers: " )" as it
+     * is, and a name text in parentheses from the rewritten tail. */
+    const char *rest = text + end;
+    const size_t rest_length = strlen(rest);
+    if (strcmp(rest, " )") == 0 || (rest_length >= 4 && strncmp(rest, " (", 2) == 0 &&
+                                    strcmp(rest + rest_length - 2, "))") == 0))
+        return QX_OK;
+    return QX_DOF_LINE_CHANGES;
 }

@@ -3,6 +3,8 @@
 #ifndef PLUGINS_QX_WRITER_QX_DOF_LINES_H
 #define PLUGINS_QX_WRITER_QX_DOF_LINES_H
 
+#include <stddef.h>
+
 #include "qx_format.h"
 
 /* The working buffers of one rewrite, kept by the caller off the stack. */
@@ -19,5 +21,14 @@ typedef struct QxDofLineBuffers {
  * or QX_TEXT_TOO_LONG when a line or the rewritten text would not fit its
  * buffer: then text is left as it was. */
 QxResult qx_rewrite_dof_lines(QxDofLineBuffers *buffers, const float *matrix, char *text);
+
+/* Whether the line (length characters, without its LF) comes back as it is,
+ * but for the form of its numbers, when it is rewritten with matrix and a
+ * later import maps it back: QX_OK for a DOF line whose numbers are finite
+ * before and after the mapping and that ends in " )" or in a name text in
+ * parentheses closed by ')'; QX_DOF_LINE_CHANGES for any other DOF line;
+ * QX_NOT_A_DOF_LINE for a line that is none; QX_LINE_TOO_LONG for a line
+ * longer than a line buffer. */
+QxResult qx_dof_line_reads_back(const float *matrix, const char *line, size_t length);
 
 #endif

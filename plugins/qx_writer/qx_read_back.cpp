@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "number_text.h"
+#include "qx_dof_lines.h"
 
 static int starts_with(const char *text, const char *prefix)
 {
@@ -73,4 +74,66 @@ QxHolderText qx_holder_text_kind(const char *text)
         block += length;
     }
     return QX_HOLDER_TEXTURES;
+}
+
+/* A DOF line as an import maps it back may be longer than as the exporter
+ * writes it: each of its at most eight numbers by up to 6 characters (a
+ * "%#.10g" text has 11 to 17), and its name text by its '('. */
+enum { QX_DOF_LINE_GROWTH = 8 * 6 + 1 };
+
+QxDataText qx_data_text_kind(const char *data, const float *inverse, const char *rewritten)
+{
+    static const char head[] = QX_TAG_COMMENT "\n";
+    static const char end_mark[] = "#\n";
+    enum { FRAME_LENGTH = sizeof head - 1 + sizeof end_mark - 1 };
+    if (data == nullptr || data[0] == '\0')
+        return QX_DATA_EMPTY;
+    const size_t length = strlen(data);
+    if (length < FRAME_LENGTH || !starts_with(data, head) ||
+        strcmp(data + length - (sizeof end_mark - 1), end_mark) != 0)
+        return QX_DATA_NOT_COMMENT;
+    /* The comment text runs to the first '#'. */
+    const char *text = data + sizeof head - 1;
+    const size_t text_length = length - FRAME_LENGTH;
+    if (memchr(text, '#', text_length) != nullptr)
+        return QX_DATA_NOT_COMMENT;
+
+    QxDataText changed = text_length == 0 ? QX_DATA_EMPTY_COMMENT : QX_DATA_READS_BACK;
+    int dof_lines = 0;
+    size_t open = 0, close = 0;
+    for (size_t start = 0; start < text_length;) {
+        const char *line = text + start;
+        const char *lf = (const char *)memchr(line, '\n', text_length - start);
+        const size_t line_length = lf != nullptr ? (size_t)(lf - line) : text_length - start;
+        const QxResult dof = qx_dof_line_reads_back(inverse, line, line_length);
+        if (dof == QX_LINE_TOO_LONG)
+            return QX_DATA_TOO_LONG;
+        if (dof != QX_NOT_A_DOF_LINE) {
+            /* The '#' stands right behind the last line: the rewriting
+             * would take it for the line's own text. */
+            if (lf == nullptr)
+                return QX_DATA_NOT_COMMENT;
+            dof_lines++;
+            if (dof == QX_DOF_LINE_CHANGES && changed == QX_DATA_READS_BACK)
+                changed = QX_DATA_DOF_LINE_CHANGES;
+        }
+        for (size_t i = 0; i < line_length; i++) {
+            open += line[i] == '(';
+            close += line[i] == ')';
+            if (line[i] == '\r' && changed == QX_DATA_READS_BACK)
+                changed = QX_DATA_CARRIAGE_RETURN;
+        }
+        start += line_length + (lf != nullptr ? 1 : 0);
+    }
+    if (open != close && changed == QX_DATA_READS_BACK)
+        changed = QX_DATA_UNBALANCED;
+
+    /* An import reads the comment text, and keeps the model's text with its
+     * DOF lines mapped back, each within QX_MODEL_TEXT_SIZE. */
+    if (rewritten == nullptr)
+        return QX_DATA_TOO_LONG;
+    const size_t written_text = strlen(rewritten) - FRAME_LENGTH;
+    if (written_text + (size_t)dof_lines * QX_DOF_LINE_GROWTH + FRAME_LENGTH >= QX_MODEL_TEXT_SIZE)
+        return QX_DATA_TOO_LONG;
+    return changed;
 }

@@ -20,4 +20,23 @@ typedef enum QxHolderText {
  * importer, reading it from the file, keeps the very same text. */
 QxHolderText qx_holder_text_kind(const char *text);
 
+/* A model group's data text, as a later import gives it back. */
+typedef enum QxDataText {
+    QX_DATA_EMPTY,       /* no text: nothing is written */
+    QX_DATA_READS_BACK,  /* a whole [Comment] block, given back as it is */
+    QX_DATA_NOT_COMMENT, /* not a whole [Comment] block: it would break the file */
+    QX_DATA_TOO_LONG,    /* longer than an import reads: it would break the file */
+    /* A whole [Comment] block that an import reads, but gives back changed: */
+    QX_DATA_DOF_LINE_CHANGES, /* a DOF line loses part of its text */
+    QX_DATA_CARRIAGE_RETURN,  /* its carriage returns are dropped */
+    QX_DATA_UNBALANCED,       /* its parentheses are balanced */
+    QX_DATA_EMPTY_COMMENT     /* it reads back as no data text */
+} QxDataText;
+
+/* The kind of a model group's data text (null for none), written with its
+ * DOF lines rewritten by inverse: rewritten is that text as the exporter
+ * writes it, null when it could not be rewritten. Only the last two kinds
+ * above are left out of the file. */
+QxDataText qx_data_text_kind(const char *data, const float *inverse, const char *rewritten);
+
 #endif

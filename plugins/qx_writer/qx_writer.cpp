@@ -157,17 +157,30 @@ static int take_level(QxExport *qx, int own)
     return level;
 }
 
-/* The text behind the first ']' of the object's name (the whole name when
- * it has none) into the model name. Returns whether it names a file
- * reference (holds a '/'). */
+/* The text behind the first ']' of an object's name, or the whole name
+ * when it has none; empty for an object without a name. */
+static const char *model_name_of(const char *name)
+{
+    if (name == nullptr)
+        return "";
+    const char *bracket = strchr(name, ']');
+    return bracket != nullptr ? bracket + 1 : name;
+}
+
+/* The object's model name into the model name, as much of it as an import
+ * reads back: its first line, at most QX_NAME_SIZE - 1 characters. Returns
+ * whether it names a file reference (holds a '/'). */
 static int take_model_name(QxExport *qx, HostObject *object)
 {
     const char *name = host_object_get_name(object);
-    if (name == nullptr)
-        name = "";
-    const char *bracket = strchr(name, ']');
-    const char *model = bracket != nullptr ? bracket + 1 : name;
-    size_t length = strlen(model);
+    const char *model = model_name_of(name);
+    size_t length = strcspn(model, "\r\n");
+    if (model[length] != '\0') {
+        windows_message_dialog("the model name of '%s' holds a line break; only its first line "
+                               "is written",
+                               name);
+        qx->export_ok = 0;
+    }
     if (length >= QX_NAME_SIZE) {
         windows_message_dialog("the model name of '%s' is longer than %d characters; "
                                "it is written cut short",
@@ -177,55 +190,104 @@ static int take_model_name(QxExport *qx, HostObject *object)
     }
     memcpy(qx->model_name, model, length);
     qx->model_name[length] = '\0';
-    return strchr(model, '/') != nullptr;
+    return memchr(model, '/', length) != nullptr;
 }
 
+/* Whether an object without vertices and children is a file reference as an
+ * import makes one: its data text is the [FileReference] record of its
+ * model name, which goes into the file instead of a [Model] record. */
+static int is_file_reference(HostObject *object)
+{
+    static const char head[] = QX_TAG_FILEREFERENCE "\n";
+    const char *data = host_object_get_data(object);
+    const char *model = model_name_of(host_object_get_name(object));
+    const size_t length = strlen(model);
+    if (data == nullptr || length >= QX_NAME_SIZE || strcspn(model, "\r\n") != length ||
+        strncmp(data, head, sizeof head - 1) != 0)
+        return 0;
+    data += sizeof head - 1;
+    return strncmp(data, model, length) == 0 && strcmp(data + length, "\n") == 0;
+}
+
+/* Reports what a later import would not give back of a model's data text;
+ * returns whether the text goes into the file. */
+static int data_text_is_written(QxExport *qx, HostObject *object, QxDataText kind)
+{
+    const char *change = nullptr;
+    switch (kind) {
+    case QX_DATA_EMPTY:
+    case QX_DATA_READS_BACK: return 1;
+    case QX_DATA_NOT_COMMENT:
+        windows_message_dialog("the data string of '%s' is not a [Comment] block as an import "
+                               "reads one, so it is left out",
+                               name_for_message(object));
+        qx->export_ok = 0;
+        return 0;
+    case QX_DATA_TOO_LONG:
+        windows_message_dialog("the data string of '%s' is longer than an import reads back "
+                               "(%d characters, its DOF lines written out), so it is left out",
+                               name_for_message(object), QX_MODEL_TEXT_SIZE - 1);
+        qx->export_ok = 0;
+        return 0;
+    case QX_DATA_DOF_LINE_CHANGES:
+        change = "a DOF line in it loses part of its text (only a name text in parentheses and "
+                 "finite numbers read back)";
+        break;
+    case QX_DATA_CARRIAGE_RETURN: change = "an import drops its carriage returns"; break;
+    case QX_DATA_UNBALANCED: change = "an import balances its parentheses"; break;
+    case QX_DATA_EMPTY_COMMENT: change = "an empty comment reads back as no data string"; break;
+    }
+    windows_message_dialog("the data string of '%s' does not read back whole: %s",
+                           name_for_message(object), change);
+    qx->export_ok = 0;
+    return 1;
+}
+
+/* Where a group's [Matrix] block stands beside its data text. */
+typedef enum MatrixPlace { MATRIX_AFTER_DATA, MATRIX_BEFORE_DATA, NO_MATRIX } MatrixPlace;
+
 /* The object's data text with its DOF lines mapped into the frame of matrix,
- * and the [Matrix] block of matrix, in the order asked for. */
+ * and the [Matrix] block of matrix where asked for. A data text that a
+ * later import would not read is left out. */
 static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, const float *matrix,
-                                  int matrix_first)
+                                  MatrixPlace place)
 {
     const char *data = host_object_get_data(object);
-    if (data == nullptr)
-        data = "";
-    const char *text = data;
-    const size_t length = strlen(data);
+    const char *rewritten = nullptr;
     Matrix4 group_inverse;
     matrix_invert(matrix, group_inverse);
-    if (length < QX_EXPORT_DATA_TEXT_SIZE) {
-        memcpy(qx->data_text, data, length + 1);
+    if (data != nullptr && strlen(data) < QX_EXPORT_DATA_TEXT_SIZE) {
+        memcpy(qx->data_text, data, strlen(data) + 1);
         if (qx_rewrite_dof_lines(&qx->dof_buffers, group_inverse, qx->data_text) == QX_OK)
-            text = qx->data_text;
+            rewritten = qx->data_text;
     }
-    if (text != qx->data_text) {
-        windows_message_dialog("the data text of '%s' is too long to map its DOF lines "
-                               "(at most %d characters, %d in a line); it is written unchanged",
-                               name_for_message(object), QX_EXPORT_DATA_TEXT_SIZE - 1,
-                               QX_LINE_SIZE - 1);
-        qx->export_ok = 0;
-    }
-    if (matrix_first)
+    const int written =
+        data_text_is_written(qx, object, qx_data_text_kind(data, group_inverse, rewritten));
+    if (place == MATRIX_BEFORE_DATA)
         write_matrix_block(file, matrix);
-    write_text(file, text);
-    if (!matrix_first)
+    if (written && rewritten != nullptr)
+        write_text(file, rewritten);
+    if (place == MATRIX_AFTER_DATA)
         write_matrix_block(file, matrix);
 }
 
 /* Without a mesh matrix the object's URL text gives the matrix; without
- * either nothing is written. */
+ * either the data text stands alone, in the frame the import gives it. */
 static void write_transform_and_data(QxExport *qx, FILE *file, HostObject *object,
                                      const float *mesh_matrix, int is_reference)
 {
     if (mesh_matrix != nullptr) {
-        write_data_and_matrix(qx, file, object, mesh_matrix, 0);
+        write_data_and_matrix(qx, file, object, mesh_matrix, MATRIX_AFTER_DATA);
         return;
     }
-    const char *url = host_object_get_url(object);
-    if (url == nullptr)
-        return;
     Matrix4 url_matrix;
+    const char *url = host_object_get_url(object);
     read_url_matrix(url, url_matrix);
-    write_data_and_matrix(qx, file, object, url_matrix, is_reference);
+    if (url == nullptr)
+        write_data_and_matrix(qx, file, object, url_matrix, NO_MATRIX);
+    else
+        write_data_and_matrix(qx, file, object, url_matrix,
+                              is_reference ? MATRIX_BEFORE_DATA : MATRIX_AFTER_DATA);
 }
 
 static void write_model_record(const QxExport *qx, FILE *file, const int *slots, int parts_number)
@@ -250,6 +312,7 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
 
 static void qx_write_object(QxExport *qx, FILE *file, HostObject *object);
 static int vertices_are_finite(HostObject *object);
+static int is_empty_model(HostObject *object);
 static void take_frame_of(QxExport *qx, HostObject *mesh);
 static void take_identity_frame(QxExport *qx);
 static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int *level);
@@ -263,9 +326,11 @@ static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *
     state.mesh_count = 0;
     state.parts_number = -1;
 
+    /* Every child that a later import makes a model of must stand in the
+     * group's [Parts] block to come back under the group. */
     int nested_count = 0;
     for (HostList *node = children; node != nullptr; node = node->next)
-        if (has_children((HostObject *)node->item))
+        if (has_children((HostObject *)node->item) || is_empty_model((HostObject *)node->item))
             nested_count++;
 
     /* A later import places every level of the model by the one [Matrix]
@@ -356,6 +421,13 @@ static EmptyObjectKind empty_object_kind(HostObject *object)
                : EMPTY_MODEL;
 }
 
+static int is_empty_model(HostObject *object)
+{
+    const ObjectContents contents = read_contents(object);
+    return contents.vertex_count == 0 && contents.child_count == 0 &&
+           empty_object_kind(object) == EMPTY_MODEL;
+}
+
 /* A holder's text goes into the file where it stands, if a later import
  * gives it back: the file's one header record stands at its start instead,
  * and every other text is left out with a dialog. */
@@ -407,9 +479,19 @@ static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
     const int group_number = ++qx->group_counter;
     fprintf(file, QX_TAG_GROUP "%d]\r\n", group_number);
     const int is_reference = take_model_name(qx, object);
-    write_transform_and_data(qx, file, object, nullptr, is_reference);
-    if (!is_reference) {
-        const int no_slots[QX_MAX_LODS] = {-1, -1, -1, -1, -1};
+    if (is_file_reference(object)) {
+        /* The record takes the transform that holds where it stands. */
+        const char *url = host_object_get_url(object);
+        if (url != nullptr) {
+            Matrix4 url_matrix;
+            read_url_matrix(url, url_matrix);
+            write_matrix_block(file, url_matrix);
+        }
+        write_text(file, host_object_get_data(object));
+    } else {
+        write_transform_and_data(qx, file, object, nullptr, is_reference);
+        const int no_slots[QX_MAX_LODS] = {QX_EMPTY_SLOT, QX_EMPTY_SLOT, QX_EMPTY_SLOT,
+                                           QX_EMPTY_SLOT, QX_EMPTY_SLOT};
         write_model_record(qx, file, no_slots, -1);
     }
     fprintf(file, QX_TAG_ENDGROUP "%d]\r\n", group_number);

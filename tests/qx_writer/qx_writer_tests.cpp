@@ -277,9 +277,13 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
         bool url;
         bool mesh_child;  // else a child group, so the object is still a group
         bool no_children;
-        std::string block;  // from [Group:n] to [ENDGroup:n], exclusive
+        std::string block;                // from [Group:n] to [ENDGroup:n], exclusive
+        const char *data_text = nullptr;  // in place of data
     };
     const std::string model = crlf("[Model]\n");
+    // A file reference as an import makes one: its record in place of a
+    // [Model] record, after the matrix it takes.
+    const char *reference = "[FileReference]\nrefs/wheel\n";
     const Case cases[] = {
         {"mesh_matrix_wins_over_url", "[0]g", true, true, false,
          written_data + mesh_matrix + model},
@@ -288,18 +292,23 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
         {"url_matrix_after_data", "[0]g", true, false, false, written_data + url_matrix + model},
         {"url_matrix_before_data_for_reference", "[0]ref/g", true, false, false,
          url_matrix + written_data + model},
-        {"no_matrix_no_data_without_url", "[0]g", false, false, false, model},
+        {"data_alone_without_url", "[0]g", false, false, false, written_data + model},
         {"empty_group_with_url", "[0]g", true, false, true, written_data + url_matrix + model},
-        {"empty_reference_has_no_model_record", "[0]refs/wheel", true, false, true,
-         url_matrix + written_data},
-        {"empty_group_without_url", "[0]g", false, false, true, model},
-        {"empty_reference_without_url", "[0]refs/wheel", false, false, true, ""},
+        {"empty_group_with_slash_has_a_model_record", "[0]refs/wheel", true, false, true,
+         url_matrix + written_data + model},
+        {"empty_group_without_url", "[0]g", false, false, true, written_data + model},
+        {"empty_group_with_slash_without_url", "[0]refs/wheel", false, false, true,
+         written_data + model},
+        {"file_reference_has_no_model_record", "[0]refs/wheel", true, false, true,
+         url_matrix + crlf(reference), reference},
+        {"file_reference_without_url", "[0]refs/wheel", false, false, true, crlf(reference),
+         reference},
     };
     for (const Case &c : cases) {
         standin::reset_scene();
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
         HostObject *group = make_object(1, c.object_name, host_get_world());
-        object_set_userdata(group, data.c_str());
+        object_set_userdata(group, c.data_text != nullptr ? c.data_text : data.c_str());
         if (c.url)
             object_set_url(group, url);
         if (!c.no_children) {
@@ -323,7 +332,8 @@ TEST_F(QxWriterTest, GroupWritesTheMatrixOfItsLastMeshChild)
     HostObject *group = make_object(1, "[0]g", host_get_world());
     make_mesh("g001.lod", group, 0.0f);
     make_mesh("g002.lod", group, 4.0f);
-    object_set_userdata(group, "(dofTranslate 0,0,0,0,0 x)\n(dofRotate 0,0,0,0,0,1,0,0 y)\n");
+    object_set_userdata(
+        group, "[Comment]\n(dofTranslate 0,0,0,0,0 (x))\n(dofRotate 0,0,0,0,0,1,0,0 (y))\n#\n");
 
     const std::string text = export_headerless(group);
     EXPECT_NE(text.find(matrix_block("0.0000000000 4.500000000 0.0000000000 1.000000000")),
@@ -352,7 +362,15 @@ TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
     object_set_userdata(make_object(0, nullptr, world), "free text\n\nwithout a name");
     object_set_userdata(make_object(0, "[fileheader]", world), "not a holder\n");
 
-    const std::string text = export_text(world);
+    // Their data strings are no [Comment] blocks, which a later import would
+    // not read: left out.
+    const std::string text = export_text(world, 0);
+    EXPECT_EQ(standin::dialogs(),
+              (std::vector<std::string>{
+                  "the data string of '(no name)' is not a [Comment] block as an import reads "
+                  "one, so it is left out",
+                  "the data string of '[fileheader]' is not a [Comment] block as an import reads "
+                  "one, so it is left out"}));
     EXPECT_EQ(text.substr(0, text.find("[Group:0]")),
               crlf("[FileHeader]\n1 ; major\n0 ; minor\nTEST\n" + textures + more_textures));
     // The name's text behind its ']' is the model name: empty for both.
@@ -360,8 +378,9 @@ TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
     EXPECT_NE(text.find("[Group:1]\r\n[Model]\r\n\r\n-1 ; no LOD"), std::string::npos);
 }
 
-// A model name or a path is copied text too: each LF in it reaches the file
-// as CR LF, as in every other line.
+// A path is copied text: each LF in it reaches the file as CR LF, as in
+// every other line. A model name is one line of the file: only its first
+// line is written, and the user told.
 TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
 {
     add_header();
@@ -375,14 +394,16 @@ TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
     const std::string path = temp_.path(stem + ".qx");
     const std::string base_text = crlf(temp_.path(stem));
 
-    ASSERT_EQ(run_export(path, host_get_world()), 1);
+    ASSERT_EQ(run_export(path, host_get_world()), 0);
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"the model name of '[0]two\nlines' holds a line break; "
+                                       "only its first line is written"});
     const std::string text = read_file(path);
     EXPECT_TRUE(every_lf_follows_cr(text)) << text;
     EXPECT_EQ(text.substr(0, text.find("[Group:0]")),
               crlf("[FileHeader]\n1 ; major\n0 ; minor\nTEST\n") + "[LOD:1] ; " + base_text +
                   "001.lod\r\n");
-    EXPECT_NE(text.find("[Model]\r\ntwo\r\nlines\r\n1 ; " + base_text + "001.lod\r\n"),
-              std::string::npos)
+    EXPECT_NE(text.find("[Model]\r\ntwo\r\n1 ; " + base_text + "001.lod\r\n"), std::string::npos)
         << text;
     EXPECT_TRUE(file_exists(temp_.path(stem + "001.lod")));
 }
@@ -425,60 +446,96 @@ TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
 }
 
 // The inverse group matrix of these examples has the rows (0, 1, 0, 0),
-// (-1, 0, 0, 10), (0, 0, 1, 0), (0, 0, 0, 1).
+// (-1, 0, 0, 10), (0, 0, 1, 0), (0, 0, 0, 1). The lines stand in a comment
+// block, as an import leaves them; a line a later import would not give
+// back as it was is reported.
 TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
 {
     const char *group_url = "0 -1 0 10 1 0 0 0 0 0 1 0 0 0 0 1";
+    enum Outcome { READS_BACK, LINE_CHANGES, LEFT_OUT };
+    const auto comment = [](const std::string &text) { return "[Comment]\n" + text + "#\n"; };
     struct Case {
         const char *name;
         std::string data;
         std::string expected;  // as written, before CR LF
+        Outcome outcome;
     } cases[] = {
         {"rotate_with_name",
-         "(dofRotate 10.00000000,5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,"
-         "-1.000000000,1.000000000 (hinge))\n",
-         "(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,0.0000000000,"
-         "-1.000000000,1.000000000  hinge)\n"},
+         comment("(dofRotate 10.00000000,5.000000000,0.0000000000,0.0000000000,1.000000000,"
+                 "0.0000000000,-1.000000000,1.000000000 (hinge))\n"),
+         comment("(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,"
+                 "0.0000000000,-1.000000000,1.000000000  hinge)\n"),
+         READS_BACK},
         {"translate_with_name",
-         "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 (slide))\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  slide)\n"},
-        {"typed_without_blank_parenthesis", "(dofTranslate 0,1,0,-2,2 slide)\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
+         comment("(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 "
+                 "(slide))\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  "
+                 "slide)\n"),
+         READS_BACK},
+        {"typed_without_blank_parenthesis", comment("(dofTranslate 0,1,0,-2,2 slide)\n"),
+         comment(
+             "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"),
+         LINE_CHANGES},
         {"empty_name_passes",
-         "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 )\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
-        {"last_line_gets_lf", "(dofTranslate 0,1,0,-2,2 (s))",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s)\n"},
-        {"indented_is_not_recognised", " (dofTranslate 0,1,0,-2,2 (s))\n",
-         " (dofTranslate 0,1,0,-2,2 (s))\n"},
-        {"other_case_is_not_recognised", "(DofTranslate 0,1,0,-2,2 (s))\n",
-         "(DofTranslate 0,1,0,-2,2 (s))\n"},
-        {"too_few_numbers", "(dofRotate 1,2,3,4,5,6,7 (s))\n", "(dofRotate 1,2,3,4,5,6,7 (s))\n"},
-        {"blank_before_a_comma_is_not_recognised", "(dofTranslate 0 ,1,0,-2,2 (s))\n",
-         "(dofTranslate 0 ,1,0,-2,2 (s))\n"},
-        {"white_space_before_each_number", "(dofTranslate\t0,  1,\t0, -2,2 (s))\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s)\n"},
-        {"extra_numbers_are_lost", "(dofTranslate 0,1,0,-2,2,9,9 (s))\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s)\n"},
-        {"min_printed_from_float", "(dofTranslate 0,0,1,0.1,2 (s))\n",
-         "(dofTranslate 0.0000000000,0.0000000000,1.000000000,0.1000000015,2.000000000  s)\n"},
-        {"cr_lf_line_keeps_its_cr", "(dofTranslate 0,1,0,-2,2 (s) )\r\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s) )\r\n"},
-        {"ends_in_blank_parenthesis", "(dofTranslate 0,1,0,-2,2 (\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
-        {"other_lines_pass", "[Comment]\nsome (text)\n\n#\n", "[Comment]\nsome (text)\n\n#\n"},
-        {"empty_text", "", ""},
-        {"mixed", "[Comment]\nleft door\n(dofRotate 10,5,0,0,1,0,-1,1 (hinge))\n#\n",
-         "[Comment]\nleft door\n(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,"
-         "0.0000000000,0.0000000000,-1.000000000,1.000000000  hinge)\n#\n"},
+         comment(
+             "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 )\n"),
+         comment(
+             "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"),
+         READS_BACK},
+        // Rewriting would take the end mark for the line's own text.
+        {"line_against_the_end_mark", comment("(dofTranslate 0,1,0,-2,2 (s))"), "", LEFT_OUT},
+        {"indented_is_not_recognised", comment(" (dofTranslate 0,1,0,-2,2 (s))\n"),
+         comment(" (dofTranslate 0,1,0,-2,2 (s))\n"), READS_BACK},
+        {"other_case_is_not_recognised", comment("(DofTranslate 0,1,0,-2,2 (s))\n"),
+         comment("(DofTranslate 0,1,0,-2,2 (s))\n"), READS_BACK},
+        {"too_few_numbers", comment("(dofRotate 1,2,3,4,5,6,7 (s))\n"),
+         comment("(dofRotate 1,2,3,4,5,6,7 (s))\n"), READS_BACK},
+        {"blank_before_a_comma_is_not_recognised", comment("(dofTranslate 0 ,1,0,-2,2 (s))\n"),
+         comment("(dofTranslate 0 ,1,0,-2,2 (s))\n"), READS_BACK},
+        {"white_space_before_each_number", comment("(dofTranslate\t0,  1,\t0, -2,2 (s))\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  "
+                 "s)\n"),
+         READS_BACK},
+        {"extra_numbers_are_lost", comment("(dofTranslate 0,1,0,-2,2,9,9 (s))\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  "
+                 "s)\n"),
+         LINE_CHANGES},
+        {"min_printed_from_float", comment("(dofTranslate 0,0,1,0.1,2 (s))\n"),
+         comment("(dofTranslate 0.0000000000,0.0000000000,1.000000000,0.1000000015,2.000000000  "
+                 "s)\n"),
+         READS_BACK},
+        {"cr_lf_line_keeps_its_cr", comment("(dofTranslate 0,1,0,-2,2 (s) )\r\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  "
+                 "s) )\r\n"),
+         LINE_CHANGES},
+        {"ends_in_blank_parenthesis", comment("(dofTranslate 0,1,0,-2,2 (\n"),
+         comment(
+             "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"),
+         LINE_CHANGES},
+        {"other_lines_pass", comment("some (text)\n\n"), comment("some (text)\n\n"), READS_BACK},
+        {"empty_text", "", "", READS_BACK},
+        {"mixed", comment("left door\n(dofRotate 10,5,0,0,1,0,-1,1 (hinge))\n"),
+         comment("left door\n(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,"
+                 "0.0000000000,0.0000000000,-1.000000000,1.000000000  hinge)\n"),
+         READS_BACK},
     };
     for (const Case &c : cases) {
         standin::reset_scene();
         HostObject *group = make_object(1, "[0]g", host_get_world());
         object_set_url(group, group_url);
         object_set_userdata(group, c.data.c_str());
-        const std::string text = export_headerless(group);
+        const std::string text = export_text(group, 0);
         EXPECT_EQ(between(text, "[Group:0]\r\n", "[Matrix]\r\n"), crlf(c.expected)) << c.name;
+        std::vector<std::string> dialogs;
+        if (c.outcome == LINE_CHANGES)
+            dialogs.push_back("the data string of '[0]g' does not read back whole: a DOF line in "
+                              "it loses part of its text (only a name text in parentheses and "
+                              "finite numbers read back)");
+        if (c.outcome == LEFT_OUT)
+            dialogs.push_back("the data string of '[0]g' is not a [Comment] block as an import "
+                              "reads one, so it is left out");
+        dialogs.push_back(header_dialog());
+        EXPECT_EQ(standin::dialogs(), dialogs) << c.name;
     }
 }
 
@@ -839,7 +896,8 @@ TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
     object_set_userdata(big, big_data.c_str());
     HostObject *long_line = make_object(1, "[2]line", world);
     object_set_url(long_line, IDENTITY_URL);
-    const std::string line_data = "(dofTranslate 0,1,0,-2,2 (" + std::string(9000, 'y') + "))\n";
+    const std::string line_data =
+        "[Comment]\n(dofTranslate 0,1,0,-2,2 (" + std::string(9000, 'y') + "))\n#\n";
     object_set_userdata(long_line, line_data.c_str());
     const std::string holder_data = "[TextureFile]\n" + std::string(50000, 'h') +
                                     "\n1 ; texindex\n1 ; width\n1 ; height\n"
@@ -852,11 +910,14 @@ TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
                                          "' is longer than 255 characters; it is written cut "
                                          "short");
     EXPECT_NE(text.find("[Model]\r\n" + std::string(255, 'n') + "\r\n-1"), std::string::npos);
-    // Texts too long to map are written unchanged.
-    EXPECT_NE(standin::dialogs()[1].find("'[1]big'"), std::string::npos);
-    EXPECT_NE(text.find(crlf(big_data) + "[Matrix]"), std::string::npos);
-    EXPECT_NE(standin::dialogs()[2].find("'[2]line'"), std::string::npos);
-    EXPECT_NE(text.find(crlf(line_data) + "[Matrix]"), std::string::npos);
+    // Texts an import could not read would break the file: left out.
+    EXPECT_EQ(standin::dialogs()[1], "the data string of '[1]big' is longer than an import reads "
+                                     "back (8191 characters, its DOF lines written out), so it is "
+                                     "left out");
+    EXPECT_EQ(text.find("xxx"), std::string::npos);
+    EXPECT_NE(standin::dialogs()[2].find("'[2]line' is longer than an import reads back"),
+              std::string::npos);
+    EXPECT_EQ(text.find("yyy"), std::string::npos);
     // A texture path longer than an import reads: the holder is left out.
     EXPECT_EQ(standin::dialogs()[3], "the text of '[TextureFile]' is not a [FileHeader] or "
                                      "[TextureFile] record as an import reads one, so it is left "
