@@ -659,7 +659,8 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int
         qx->export_ok = 0;
         return 0;
     }
-    qx->mesh_files_written++;
+    if (qx->mesh_files_written++ == 0)
+        qx->first_level_written = *level;
     fprintf(file, QX_TAG_LOD "%d] ; ", *level);
     write_mesh_file_name(qx, file, *level);
     fputs("\r\n", file);
@@ -715,6 +716,18 @@ static void qx_write_object(QxExport *qx, FILE *file, HostObject *object)
         write_empty_object(qx, file, object);
 }
 
+/* Whether the path's first '.' stands in a folder name, in front of the
+ * file name. */
+static int dot_before_file_name(const char *path)
+{
+    const char *dot = strchr(path, '.');
+    const char *file_name = path;
+    for (const char *c = path; *c != '\0'; c++)
+        if (*c == '/' || *c == '\\')
+            file_name = c + 1;
+    return dot != nullptr && dot < file_name;
+}
+
 int export_qx_file(const char *path, HostObject *object)
 {
     QxExport *qx = &qx_export;
@@ -761,6 +774,13 @@ int export_qx_file(const char *path, HostObject *object)
         windows_message_dialog("error writing file '%s'", path);
         return 0;
     }
+    /* The mesh files follow the target system's cut at the first '.' of the
+     * whole path, and a later import finds them there; but a user who chose
+     * the folder expects them beside the file. */
+    if (qx->mesh_files_written > 0 && dot_before_file_name(path))
+        windows_message_dialog("the path '%s' holds a '.' before its file name: the mesh files "
+                               "are named after the path cut at that '.', as '%s%.3d.lod'",
+                               path, qx->base_path, qx->first_level_written);
     /* No header of our own: only an imported file has one to copy. */
     if (header_missing) {
         windows_message_dialog("the file '%s' has no [FileHeader] record; a later import will "

@@ -27,6 +27,7 @@ typedef struct QxExport {
     int parts_counter;
     int export_ok; /* cleared by every failure that lets the walk go on */
     int mesh_files_written;
+    int first_level_written;
 
     /* Every mesh file of one export holds one mesh: the level numbers that
      * the names of the export's meshes give (claimed) and those that a mesh

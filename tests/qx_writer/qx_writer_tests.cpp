@@ -245,7 +245,8 @@ TEST_F(QxWriterTest, MeshObjectPassedDirectlyWritesItsLodLineAndFile)
 }
 
 // The mesh files are named after the path cut at its first '.', also when
-// that '.' stands in a directory name.
+// that '.' stands in a directory name, as the target system names them: a
+// later import finds them there, but the user is told where they went.
 TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
 {
     add_header();
@@ -258,6 +259,30 @@ TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
     const std::string text = read_file("my.models/tank.qx");
     EXPECT_EQ(lines_of(text).at(4), "[LOD:1] ; my001.lod");
     EXPECT_TRUE(file_exists("my001.lod"));
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"the path 'my.models/tank.qx' holds a '.' before its file "
+                                       "name: the mesh files are named after the path cut at "
+                                       "that '.', as 'my001.lod'"});
+
+    // Backslashes separate folders too; a '.' in the file name alone, or a
+    // file without meshes, needs no word.
+    struct Case {
+        const char *path;
+        bool mesh;
+        bool dialog;
+    } cases[] = {{"my.models\\tank.qx", true, true},
+                 {"./tank.qx", true, true},
+                 {"tank.v2.qx", true, false},
+                 {"my.models/empty.qx", false, false}};
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        add_header();
+        if (c.mesh)
+            make_mesh("tank001.lod", make_object(1, "[0]tank", host_get_world()));
+        EXPECT_EQ(run_export(c.path, host_get_world()), 1) << c.path;
+        EXPECT_EQ(standin::dialogs().size(), c.dialog ? 1u : 0u) << c.path;
+    }
 }
 
 // Which matrix a group writes, and where its data text stands.
