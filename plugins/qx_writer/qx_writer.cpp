@@ -578,6 +578,27 @@ static void take_identity_frame(QxExport *qx)
     qx->frame_mesh = nullptr;
 }
 
+/* The first texture index of the mesh's written surfaces that a QX import
+ * has no table entry for (it refuses the whole level for it); 0 when there
+ * is none, as entry 0 is never looked up. */
+static int texture_index_beyond_table(HostObject *object)
+{
+    int vertex_count = 0, unused_count = 0, child_count = 0;
+    HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
+    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
+                             &surfaces, &children);
+    for (HostList *node = surfaces; node != nullptr; node = node->next) {
+        HostSurface *surface = (HostSurface *)node->item;
+        if (surface_get_type(surface) != 0 || surface->corner_count == 0)
+            continue;
+        const HostMaterial *material = host_palette_get_material(surface->palette_index);
+        const int index = material != nullptr ? lod_truncate_to_int(material->texture_index) : 0;
+        if (index < 0 || index >= QX_MAX_TEXTURES)
+            return index;
+    }
+    return 0;
+}
+
 /* Whether the mesh can be written so that a later import reads it back,
  * decided before it is moved: a mesh that is refused is left untouched.
  * Each refusal is shown in a dialog. */
@@ -587,6 +608,13 @@ static int mesh_can_be_written(HostObject *object)
         windows_message_dialog("the mesh of '%s' has a vertex that is not a finite number; "
                                "it is not written",
                                name_for_message(object));
+        return 0;
+    }
+    const int texture_index = texture_index_beyond_table(object);
+    if (texture_index != 0) {
+        windows_message_dialog("the mesh of '%s' has a surface whose texture index %d is outside "
+                               "the 0 to %d an import reads; it is not written",
+                               name_for_message(object), texture_index, QX_MAX_TEXTURES - 1);
         return 0;
     }
     /* The importer reads a level of a model into a smaller table than the
