@@ -440,6 +440,14 @@ std::vector<int> every_kind_materials()
     return indices;
 }
 
+void collect_objects(HostObject *object, std::vector<HostObject *> &objects)
+{
+    for (HostObject *child : standin::object_children(object)) {
+        objects.push_back(child);
+        collect_objects(child, objects);
+    }
+}
+
 class EveryKindSceneBuilder {
   public:
     EveryKindSceneBuilder(Random &random, const std::vector<int> &materials)
@@ -468,8 +476,12 @@ class EveryKindSceneBuilder {
     {
         if (random_.chance(8))
             return "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+        // The matrix inverse works without pivoting, as the target system's:
+        // a small pivot (elements 0 and 10 of a rotation) costs digits.
         float r[9];
-        rotation(random_, r);
+        do
+            rotation(random_, r);
+        while (std::fabs(r[0]) < 0.1f || std::fabs(r[8]) < 0.1f);
         std::string text;
         for (int row = 0; row < 3; ++row)
             text += number(r[3 * row]) + " " + number(r[3 * row + 1]) + " " +
@@ -588,7 +600,7 @@ class EveryKindSceneBuilder {
         HostObject *group = test_support::make_object(1, name, parent);
         set_url(group);
         set_data(group, data_text(model_name_of(name)));
-        const uint32_t children = 1 + random_.below(4);
+        const uint32_t children = odd() ? 6 + random_.below(3) : 1 + random_.below(4);
         for (uint32_t i = 0; i < children; ++i)
             add_any(group, depth + 1);
     }
@@ -806,10 +818,11 @@ TEST_F(QxRoundTrip, RandomHostScenesComeBackWhereTheyStood)
 // and returns the result; the QX file is dir/s.qx.
 class EveryKindRoundTrip : public QxRoundTrip {
   protected:
-    int export_checked(const std::string &path, CaseRecord &record)
+    int export_checked(const std::string &path, CaseRecord &record,
+                       HostObject *object = host_get_world())
     {
         const VertexSnapshot before = snapshot_vertices(host_get_world());
-        const int written = export_file("QX", path, host_get_world());
+        const int written = export_file("QX", path, object);
         EXPECT_EQ(vertex_changes(before, snapshot_vertices(host_get_world())), "")
             << record.where();
         const std::string text = test_support::read_file(path);
@@ -861,12 +874,21 @@ TEST_F(EveryKindRoundTrip, ExportsReportWhatTheyLeaveOutOrReadBackWhole)
         EveryKindSceneBuilder builder(random, every_kind_materials());
         builder.build();
         record.add_file("scene.txt", standin::tree_text(host_get_world()));
-        const SceneRecord scene = record_scene(host_get_world());
+        // Mostly the world; else any object of the tree, as a host may pass.
+        HostObject *object = host_get_world();
+        if (random.chance(4)) {
+            std::vector<HostObject *> objects;
+            collect_objects(host_get_world(), objects);
+            object = objects[random.below(uint32_t(objects.size()))];
+            record.add_file("object.txt", standin::tree_text(object));
+        }
+        const SceneRecord scene =
+            object == host_get_world() ? record_scene(object) : record_object(object);
 
         const std::string dir = temp_.path("out");
         fs::remove_all(dir);
         fs::create_directories(dir);
-        const int written = export_checked(dir + "/s.qx", record);
+        const int written = export_checked(dir + "/s.qx", record, object);
         if (written == 1) {
             ++whole;
             EXPECT_TRUE(standin::dialogs().empty())

@@ -76,9 +76,10 @@ void record_holder(const std::string &text, SceneRecord &scene)
         scene.other_holder_texts.push_back(text);
 }
 
-void record_children(HostObject *object, ModelRecord *owner, SceneRecord &scene)
+void record_children(const std::vector<HostObject *> &children, ModelRecord *owner,
+                     SceneRecord &scene)
 {
-    for (HostObject *child : standin::object_children(object)) {
+    for (HostObject *child : children) {
         if (!standin::object_vertices(child).empty()) {
             (owner != nullptr ? owner->meshes : scene.loose_meshes).push_back(record_mesh(child));
             continue;
@@ -100,7 +101,7 @@ void record_children(HostObject *object, ModelRecord *owner, SceneRecord &scene)
         ModelRecord model;
         model.name = model_name_of(child);
         model.data = data;
-        record_children(child, &model, scene);
+        record_children(standin::object_children(child), &model, scene);
         (owner != nullptr ? owner->parts : scene.models).push_back(model);
     }
 }
@@ -252,7 +253,14 @@ std::string model_differences(const ModelRecord &a, const ModelRecord &b)
 SceneRecord record_scene(HostObject *world)
 {
     SceneRecord scene;
-    record_children(world, nullptr, scene);
+    record_children(standin::object_children(world), nullptr, scene);
+    return scene;
+}
+
+SceneRecord record_object(HostObject *object)
+{
+    SceneRecord scene;
+    record_children({object}, nullptr, scene);
     return scene;
 }
 

@@ -54,6 +54,9 @@ struct SceneRecord {
 // unnamed with a data string that begins with one of them; nothing when
 // unnamed without a data string; else a model.
 SceneRecord record_scene(HostObject *world);
+// The record of a tree whose world held object alone: what an export of
+// object must give back.
+SceneRecord record_object(HostObject *object);
 
 // Empty when after gives back everything of before; else the first
 // difference. Data strings compare line by line, a DOF line by its keyword,
