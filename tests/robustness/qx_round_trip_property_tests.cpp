@@ -967,6 +967,13 @@ struct TableScene {
 
 TEST_F(EveryKindRoundTrip, EachCaseFoundBeforeReadsBackOrIsReported)
 {
+    // A header and one model with the data string.
+    const auto model_with_data = [](const char *data) {
+        return [data](const TableScene &t) {
+            t.header(host_get_world());
+            t.model(host_get_world(), "[0]a", data);
+        };
+    };
     struct Case {
         const char *name;
         std::function<void(const TableScene &)> build;
@@ -994,30 +1001,14 @@ TEST_F(EveryKindRoundTrip, EachCaseFoundBeforeReadsBackOrIsReported)
              t.header(tank);
          },
          1, nullptr},
-        {"a data string without its [Comment] frame is left out",
-         [](const TableScene &t) {
-             t.header(host_get_world());
-             t.model(host_get_world(), "[0]a", "note");
-         },
-         0, "is not a [Comment] block"},
-        {"a data string of a line without its frame is left out",
-         [](const TableScene &t) {
-             t.header(host_get_world());
-             t.model(host_get_world(), "[0]a", "note\n");
-         },
-         0, "is not a [Comment] block"},
+        {"a data string without its [Comment] frame is left out", model_with_data("note"), 0,
+         "is not a [Comment] block"},
+        {"a data string of a line without its frame is left out", model_with_data("note\n"), 0,
+         "is not a [Comment] block"},
         {"a '#' inside a comment line is left out",
-         [](const TableScene &t) {
-             t.header(host_get_world());
-             t.model(host_get_world(), "[0]a", "[Comment]\nsharp # inside\n#\n");
-         },
-         0, "is not a [Comment] block"},
-        {"a closing '#' without its line break is left out",
-         [](const TableScene &t) {
-             t.header(host_get_world());
-             t.model(host_get_world(), "[0]a", "[Comment]\nnote#");
-         },
-         0, "is not a [Comment] block"},
+         model_with_data("[Comment]\nsharp # inside\n#\n"), 0, "is not a [Comment] block"},
+        {"a closing '#' without its line break is left out", model_with_data("[Comment]\nnote#"), 0,
+         "is not a [Comment] block"},
         {"a whole comment block reads back, also without a matrix",
          [](const TableScene &t) {
              t.header(host_get_world());
