@@ -253,11 +253,12 @@ static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, 
                                   MatrixPlace place)
 {
     const char *data = host_object_get_data(object);
+    const size_t length = data != nullptr ? strlen(data) : 0;
     const char *rewritten = nullptr;
     Matrix4 group_inverse;
     matrix_invert(matrix, group_inverse);
-    if (data != nullptr && strlen(data) < QX_EXPORT_DATA_TEXT_SIZE) {
-        memcpy(qx->data_text, data, strlen(data) + 1);
+    if (data != nullptr && length < QX_EXPORT_DATA_TEXT_SIZE) {
+        memcpy(qx->data_text, data, length + 1);
         if (qx_rewrite_dof_lines(&qx->dof_buffers, group_inverse, qx->data_text) == QX_OK)
             rewritten = qx->data_text;
     }

@@ -858,6 +858,28 @@ TEST_F(QxWriterTest, FailuresReturnZero)
     EXPECT_FALSE(std::filesystem::exists(long_path, failure));
 }
 
+// A mesh file name that an import would not read (the path cut at its '.'
+// with the level number and ".lod", longer than 255 characters) is not
+// written; the rest of the scene is.
+TEST_F(QxWriterTest, MeshFileNamesLongerThanAnImportReadsAreLeftOut)
+{
+    add_header();
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    make_mesh("g001.lod", group);
+    const std::string folder = temp_.dir() + "/";
+    const std::string path = folder + std::string(252 - folder.size() - 3, 'p') + ".qx";
+    ASSERT_EQ(path.size(), 252u);
+    const std::string mesh_file = path.substr(0, 249) + "001.lod";
+
+    EXPECT_EQ(run_export(path, host_get_world()), 0);
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"the mesh file of 'g001.lod' would be '" + mesh_file +
+                                       "', longer than the 255 characters an import reads; it "
+                                       "is not written"});
+    EXPECT_FALSE(file_exists(mesh_file));
+    EXPECT_NE(read_file(path).find("[Model]\r\ng\r\n-1 ; no LOD"), std::string::npos);
+}
+
 // A mesh file that cannot be created fails the export, but the rest of the
 // scene is still written.
 TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
