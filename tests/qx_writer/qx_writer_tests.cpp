@@ -379,7 +379,7 @@ TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
                                  "64 ; height\n10.00000000 ; modelDist\n1f ; flags\n7 ; CRC\n";
     const std::string more_textures = "[TextureFile]\nskin.bmp\n2 ; texindex\n32 ; width\n"
                                       "16 ; height\n0.5000000000 ; modelDist\n0 ; flags\n"
-                                      "4294967295 ; CRC\n";
+                                      "12 ; CRC\n";
     object_set_userdata(make_object(0, "[TextureFile]", world), textures.c_str());
     object_set_userdata(make_object(0, nullptr, world), more_textures.c_str());
     make_object(0, "[FileHeader]", world);  // no data string: writes nothing
