@@ -1,5 +1,6 @@
 #include "lod_writer.h"
 
+#include <math.h>
 #include <stdio.h>
 
 /* The tables of the object being written, filled by one walk of the host's
@@ -11,7 +12,6 @@ typedef struct LodWriterTables {
     int surface_count;
     LodVertex output_vertices[LOD_MAX_OUTPUT_VERTICES];
     int output_count;
-    int has_vertices; /* an object without vertices writes nothing */
     float switch_distance;
 } LodWriterTables;
 
@@ -41,7 +41,7 @@ static LodResult lod_refuse(HostObject *object, const char *reason, int limit)
     return LOD_OBJECT_REFUSED;
 }
 
-static LodResult lod_refuse_corner(HostObject *object, const char *reason)
+static LodResult lod_refuse_because(HostObject *object, const char *reason)
 {
     windows_message_dialog("can't export '%s' as a LOD file: %s", lod_printable_name(object),
                            reason);
@@ -75,11 +75,11 @@ static LodResult lod_collect_corners(const LodWriterTables *tables, HostObject *
     HostList *corner = surface->corners;
     for (int i = 0; i < surface->corner_count; i++, corner = corner->next) {
         if (corner == nullptr)
-            return lod_refuse_corner(object, "a surface has fewer corners than its corner count");
+            return lod_refuse_because(object, "a surface has fewer corners than its corner count");
         const SVertex *svertex = (const SVertex *)corner->item;
         int number = list_index(vertices, svertex->vertex);
         if (number < 0 || number >= tables->source_count)
-            return lod_refuse_corner(object, "a surface corner is not one of its vertices");
+            return lod_refuse_because(object, "a surface corner is not one of its vertices");
         record->vertex_numbers[i] = number;
         record->u[i] = svertex->u;
         record->v[i] = svertex->v;
@@ -113,7 +113,7 @@ static void lod_describe_surface(HostSurface *surface, LodSurface *record)
 }
 
 static LodResult lod_collect_surfaces(LodWriterTables *tables, HostObject *object,
-                                      HostList *vertices, HostList *surfaces)
+                                      HostList *vertices, HostList *surfaces, int corner_limit)
 {
     tables->surface_count = 0;
     int corner_total = 0;
@@ -126,9 +126,8 @@ static LodResult lod_collect_surfaces(LodWriterTables *tables, HostObject *objec
         if (surface->corner_count > LOD_MAX_CORNERS)
             return lod_refuse(object, "a surface has more corners than", LOD_MAX_CORNERS);
         corner_total += surface->corner_count;
-        if (corner_total > LOD_MAX_OUTPUT_VERTICES)
-            return lod_refuse(object, "its surfaces have more corners in all than",
-                              LOD_MAX_OUTPUT_VERTICES);
+        if (corner_total > corner_limit)
+            return lod_refuse(object, "its surfaces have more corners in all than", corner_limit);
         LodSurface *record = &tables->surfaces[tables->surface_count];
         LodResult result = lod_collect_corners(tables, object, vertices, surface, record);
         if (result != LOD_OK)
@@ -156,30 +155,51 @@ static void lod_expand_corners(LodWriterTables *tables)
     }
 }
 
+/* Every number of the vertex lines is finite: a reader may not read "inf"
+ * or "nan" back, so such a file would not open again. */
+static int lod_output_is_finite(const LodWriterTables *tables)
+{
+    for (int i = 0; i < tables->output_count; i++) {
+        const LodVertex *vertex = &tables->output_vertices[i];
+        if (!isfinite(vertex->x) || !isfinite(vertex->y) || !isfinite(vertex->z) ||
+            !isfinite(vertex->u) || !isfinite(vertex->v))
+            return 0;
+    }
+    return 1;
+}
+
 /* Fills the tables from the object, or refuses it with a dialog before
- * anything could go past a table. */
-static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object)
+ * anything could go past a table. An object without a corner to write is
+ * refused too: its file would read back as no mesh at all. */
+static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object, int corner_limit)
 {
     int vertex_count = 0, unused_count = 0, child_count = 0;
     HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
     host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
                              &surfaces, &children);
-    tables->has_vertices = vertex_count > 0;
-    if (!tables->has_vertices)
-        return LOD_OK;
+    if (vertex_count <= 0)
+        return lod_refuse_because(object, "it has no vertices");
     LodResult result = lod_collect_vertices(tables, object, vertices);
     if (result == LOD_OK)
-        result = lod_collect_surfaces(tables, object, vertices, surfaces);
+        result = lod_collect_surfaces(tables, object, vertices, surfaces, corner_limit);
     if (result != LOD_OK)
         return result;
     lod_expand_corners(tables);
+    if (tables->output_count == 0)
+        return lod_refuse_because(object, "it has no surface with corners");
+    if (!lod_output_is_finite(tables)) {
+        windows_message_dialog("the mesh of '%s' has a vertex that is not a finite number; "
+                               "it is not written",
+                               lod_printable_name(object));
+        return LOD_OBJECT_REFUSED;
+    }
     tables->switch_distance = lod_switch_distance_of(host_object_get_data(object));
     return LOD_OK;
 }
 
-int lod_check_object(HostObject *object)
+int lod_check_object(HostObject *object, int corner_limit)
 {
-    return lod_collect_object(&lod_writer_tables, object) == LOD_OK;
+    return lod_collect_object(&lod_writer_tables, object, corner_limit) == LOD_OK;
 }
 
 /* ---- Printing ---- */
@@ -234,8 +254,6 @@ static void lod_output_object(FILE *stream, const LodWriterTables *tables, HostO
 {
     /* "outputing" is kept as the target system writes it. */
     printf("outputing %s\n", lod_printable_name(object));
-    if (!tables->has_vertices)
-        return;
     for (int i = 0; i < tables->source_count; i++)
         fputs(vertex_message, stdout);
     lod_write_shape(stream, tables);
@@ -244,7 +262,7 @@ static void lod_output_object(FILE *stream, const LodWriterTables *tables, HostO
 LodResult lod_write_file(const char *path, HostObject *object, const char *vertex_message)
 {
     LodWriterTables *tables = &lod_writer_tables;
-    LodResult result = lod_collect_object(tables, object);
+    LodResult result = lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
     if (result != LOD_OK)
         return result; /* refused with a dialog; an earlier file of that name is kept */
     FILE *stream = fopen(path, "wb");

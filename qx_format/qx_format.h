@@ -30,6 +30,16 @@
 #define QX_DOF_TRANSLATE_KEYWORD "(dofTranslate "
 #define QX_DOF_ROTATE_KEYWORD    "(dofRotate "
 
+/* The texts the importer keeps in its holder objects, which the exporter
+ * copies out again: the header record, and one block per texture record
+ * (its path, texindex, width, height, modelDist as a "%#.10g" text, flags
+ * and CRC). */
+#define QX_HEADER_HOLDER_FORMAT QX_TAG_FILEHEADER "\n%d ; major\n%d ; minor\n%s\n"
+#define QX_TEXTURE_HOLDER_BLOCK_FORMAT                                                             \
+    QX_TAG_TEXTUREFILE                                                                             \
+    "\n%s\n%u ; texindex\n%u ; width\n%u ; height\n%s ; modelDist\n%x ; flags\n"                   \
+    "%u ; CRC\n"
+
 typedef enum QxRecordKind {
     QX_KIND_ENDGROUP = 1,
     QX_KIND_ENDPARTS = 2,
@@ -70,7 +80,11 @@ enum {
     QX_TAG_FORMAT_SIZE = 256,       /* a numbered tag's scan format, "%d]" added */
 
     /* The exporter. */
-    QX_EXPORT_PATH_SIZE = 256,       /* the file's path of up to 255 characters */
+    QX_EXPORT_PATH_SIZE = 256, /* the file's path of up to 255 characters */
+    /* Level numbers a mesh object's name can give: "%d" read from at most
+     * three characters. */
+    QX_NAME_LEVEL_LOWEST = -99,
+    QX_NAME_LEVEL_HIGHEST = 999,
     QX_EXPORT_LOD_PATH_SIZE = 288,   /* its base path, "%.3d" of any int and ".lod" */
     QX_EXPORT_DATA_TEXT_SIZE = 32768 /* a group's data text whose DOF lines are mapped */
 };
@@ -78,10 +92,11 @@ enum {
 /* What the text routines of both sides return. */
 typedef enum QxResult {
     QX_OK,
-    QX_NOT_A_DOF_LINE, /* the line passes unchanged */
-    QX_LINE_TOO_LONG,  /* a line, or its rewritten form, does not fit its buffer */
-    QX_TEXT_TOO_LONG,  /* a text, or its rewritten form, does not fit its buffer */
-    QX_NO_END_MARK     /* the file ends before the '#' that ends a text */
+    QX_NOT_A_DOF_LINE,  /* the line passes unchanged */
+    QX_LINE_TOO_LONG,   /* a line, or its rewritten form, does not fit its buffer */
+    QX_TEXT_TOO_LONG,   /* a text, or its rewritten form, does not fit its buffer */
+    QX_NO_END_MARK,     /* the file ends before the '#' that ends a text */
+    QX_DOF_LINE_CHANGES /* a later import would not give the DOF line back as it is */
 } QxResult;
 
 #endif

@@ -99,8 +99,7 @@ static int qx_read_header(QxImport *qx, FILE *stream)
     /* The numbers stay decimal, as in the file, so an import followed by an
      * export writes them back unchanged. */
     char text[QX_LINE_SIZE];
-    snprintf(text, sizeof text, QX_TAG_FILEHEADER "\n%d ; major\n%d ; minor\n%s\n", major, minor,
-             word);
+    snprintf(text, sizeof text, QX_HEADER_HOLDER_FORMAT, major, minor, word);
     HostObject *holder = qx_new_object(qx, 0);
     if (holder == nullptr) {
         return 0;

@@ -6,6 +6,7 @@
 
 #include "number_text.h"
 #include "plugin_frame.h"
+#include "qx_read_back.h"
 
 /* The one export's state. */
 static QxExport qx_export;
@@ -118,17 +119,68 @@ static int level_number_of(const char *name)
     return level;
 }
 
-/* The text behind the first ']' of the object's name (the whole name when
- * it has none) into the model name. Returns whether it names a file
- * reference (holds a '/'). */
+static int level_index(int level)
+{
+    return level >= QX_NAME_LEVEL_LOWEST && level <= QX_NAME_LEVEL_HIGHEST
+               ? level - QX_NAME_LEVEL_LOWEST
+               : -1;
+}
+
+static void claim_level(QxExport *qx, int level)
+{
+    const int index = level_index(level);
+    if (index >= 0)
+        qx->level_claimed[index] = 1;
+}
+
+static int level_is(const unsigned char *table, int level)
+{
+    const int index = level_index(level);
+    return index >= 0 && table[index];
+}
+
+/* The level number of the next mesh file: the one the mesh's name gives,
+ * unless that is -1 (an empty slot) or a mesh file of this export has it
+ * already; then the lowest fresh one. */
+static int take_level(QxExport *qx, int own)
+{
+    int level = own;
+    if (level == QX_EMPTY_SLOT || level_index(level) < 0 || level_is(qx->level_used, level)) {
+        while (level_is(qx->level_claimed, qx->next_fresh_level) ||
+               level_is(qx->level_used, qx->next_fresh_level))
+            qx->next_fresh_level++;
+        level = qx->next_fresh_level++;
+    }
+    const int index = level_index(level);
+    if (index >= 0)
+        qx->level_used[index] = 1;
+    return level;
+}
+
+/* The text behind the first ']' of an object's name, or the whole name
+ * when it has none; empty for an object without a name. */
+static const char *model_name_of(const char *name)
+{
+    if (name == nullptr)
+        return "";
+    const char *bracket = strchr(name, ']');
+    return bracket != nullptr ? bracket + 1 : name;
+}
+
+/* The object's model name into the model name, as much of it as an import
+ * reads back: its first line, at most QX_NAME_SIZE - 1 characters. Returns
+ * whether it names a file reference (holds a '/'). */
 static int take_model_name(QxExport *qx, HostObject *object)
 {
     const char *name = host_object_get_name(object);
-    if (name == nullptr)
-        name = "";
-    const char *bracket = strchr(name, ']');
-    const char *model = bracket != nullptr ? bracket + 1 : name;
-    size_t length = strlen(model);
+    const char *model = model_name_of(name);
+    size_t length = strcspn(model, "\r\n");
+    if (model[length] != '\0') {
+        windows_message_dialog("the model name of '%s' holds a line break; only its first line "
+                               "is written",
+                               name);
+        qx->export_ok = 0;
+    }
     if (length >= QX_NAME_SIZE) {
         windows_message_dialog("the model name of '%s' is longer than %d characters; "
                                "it is written cut short",
@@ -138,7 +190,7 @@ static int take_model_name(QxExport *qx, HostObject *object)
     }
     memcpy(qx->model_name, model, length);
     qx->model_name[length] = '\0';
-    return strchr(model, '/') != nullptr;
+    return memchr(model, '/', length) != nullptr;
 }
 
 /* Whether data maps into the data text with its numbers in that form, the
@@ -155,65 +207,104 @@ static int map_data_text_as(QxExport *qx, const char *data, const float *inverse
  * line or the text does not fit. The numbers are written with ten digits, as
  * the target system writes them, unless that makes the text longer than the
  * importer takes for a model while their shortest forms do not. */
-static const char *map_data_text(QxExport *qx, HostObject *object, const char *data,
-                                 const float *inverse)
+static const char *map_data_text(QxExport *qx, const char *data, const float *inverse)
 {
     if (map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, QX_MODEL_TEXT_SIZE) ||
-        map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_SHORT, QX_MODEL_TEXT_SIZE))
+        map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_SHORT, QX_MODEL_TEXT_SIZE) ||
+        map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, sizeof qx->data_text))
         return qx->data_text;
-    if (!map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, sizeof qx->data_text))
-        return nullptr;
-    if (strlen(data) < QX_MODEL_TEXT_SIZE) {
-        windows_message_dialog("the data text of '%s' is longer than %d characters with its DOF "
-                               "lines mapped into the group's frame; a later import will not "
-                               "read it",
-                               name_for_message(object), QX_MODEL_TEXT_SIZE - 1);
-        qx->export_ok = 0;
-    }
-    return qx->data_text;
+    return nullptr;
 }
 
+/* Whether an object without vertices and children is a file reference as an
+ * import makes one: its data text is the [FileReference] record of its
+ * model name, which goes into the file instead of a [Model] record. */
+static int is_file_reference(HostObject *object)
+{
+    static const char head[] = QX_TAG_FILEREFERENCE "\n";
+    const char *data = host_object_get_data(object);
+    const char *model = model_name_of(host_object_get_name(object));
+    const size_t length = strlen(model);
+    if (data == nullptr || length >= QX_NAME_SIZE || strcspn(model, "\r\n") != length ||
+        strncmp(data, head, sizeof head - 1) != 0)
+        return 0;
+    data += sizeof head - 1;
+    return strncmp(data, model, length) == 0 && strcmp(data + length, "\n") == 0;
+}
+
+/* Reports what a later import would not give back of a model's data text;
+ * returns whether the text goes into the file. */
+static int data_text_is_written(QxExport *qx, HostObject *object, QxDataText kind)
+{
+    const char *change = nullptr;
+    switch (kind) {
+    case QX_DATA_EMPTY:
+    case QX_DATA_READS_BACK: return 1;
+    case QX_DATA_NOT_COMMENT:
+        windows_message_dialog("the data string of '%s' is not a [Comment] block as an import "
+                               "reads one, so it is left out",
+                               name_for_message(object));
+        qx->export_ok = 0;
+        return 0;
+    case QX_DATA_TOO_LONG:
+        windows_message_dialog("the data string of '%s' is longer than an import reads back "
+                               "(%d characters, its DOF lines written out), so it is left out",
+                               name_for_message(object), QX_MODEL_TEXT_SIZE - 1);
+        qx->export_ok = 0;
+        return 0;
+    case QX_DATA_DOF_LINE_CHANGES:
+        change = "a DOF line in it does not come back as it stands (its numbers must stay finite)";
+        break;
+    case QX_DATA_CARRIAGE_RETURN: change = "an import drops its carriage returns"; break;
+    case QX_DATA_UNBALANCED: change = "an import balances its parentheses"; break;
+    case QX_DATA_EMPTY_COMMENT: change = "an empty comment reads back as no data string"; break;
+    }
+    windows_message_dialog("the data string of '%s' does not read back whole: %s",
+                           name_for_message(object), change);
+    qx->export_ok = 0;
+    return 1;
+}
+
+/* Where a group's [Matrix] block stands beside its data text. */
+typedef enum MatrixPlace { MATRIX_AFTER_DATA, MATRIX_BEFORE_DATA, NO_MATRIX } MatrixPlace;
+
 /* The object's data text with its DOF lines mapped into the frame of matrix,
- * and the [Matrix] block of matrix, in the order asked for. */
+ * and the [Matrix] block of matrix where asked for. A data text that a
+ * later import would not read is left out. */
 static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, const float *matrix,
-                                  int matrix_first)
+                                  MatrixPlace place)
 {
     const char *data = host_object_get_data(object);
-    if (data == nullptr)
-        data = "";
     Matrix4 group_inverse;
     matrix_invert(matrix, group_inverse);
-    const char *text = map_data_text(qx, object, data, group_inverse);
-    if (text == nullptr) {
-        text = data;
-        windows_message_dialog("the data text of '%s' is too long to map its DOF lines "
-                               "(at most %d characters, %d in a line); it is written unchanged",
-                               name_for_message(object), QX_EXPORT_DATA_TEXT_SIZE - 1,
-                               QX_LINE_SIZE - 1);
-        qx->export_ok = 0;
-    }
-    if (matrix_first)
+    const char *written = data != nullptr ? map_data_text(qx, data, group_inverse) : nullptr;
+    const int is_written =
+        data_text_is_written(qx, object, qx_data_text_kind(&qx->read_back, data, matrix, written));
+    if (place == MATRIX_BEFORE_DATA)
         write_matrix_block(file, matrix);
-    write_text(file, text);
-    if (!matrix_first)
+    if (is_written && written != nullptr)
+        write_text(file, written);
+    if (place == MATRIX_AFTER_DATA)
         write_matrix_block(file, matrix);
 }
 
 /* Without a mesh matrix the object's URL text gives the matrix; without
- * either nothing is written. */
+ * either the data text stands alone, in the frame the import gives it. */
 static void write_transform_and_data(QxExport *qx, FILE *file, HostObject *object,
                                      const float *mesh_matrix, int is_reference)
 {
     if (mesh_matrix != nullptr) {
-        write_data_and_matrix(qx, file, object, mesh_matrix, 0);
+        write_data_and_matrix(qx, file, object, mesh_matrix, MATRIX_AFTER_DATA);
         return;
     }
-    const char *url = host_object_get_url(object);
-    if (url == nullptr)
-        return;
     Matrix4 url_matrix;
+    const char *url = host_object_get_url(object);
     read_url_matrix(url, url_matrix);
-    write_data_and_matrix(qx, file, object, url_matrix, is_reference);
+    if (url == nullptr)
+        write_data_and_matrix(qx, file, object, url_matrix, NO_MATRIX);
+    else
+        write_data_and_matrix(qx, file, object, url_matrix,
+                              is_reference ? MATRIX_BEFORE_DATA : MATRIX_AFTER_DATA);
 }
 
 static void write_model_record(const QxExport *qx, FILE *file, const int *slots, int parts_number)
@@ -222,7 +313,7 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
     write_text(file, qx->model_name);
     fputs("\r\n", file);
     for (int i = 0; i < QX_MAX_LODS; i++) {
-        if (slots[i] == -1) {
+        if (slots[i] == QX_EMPTY_SLOT) {
             fputs("-1 ; no LOD specified\r\n", file);
         } else {
             fprintf(file, "%d ; ", slots[i]);
@@ -236,11 +327,12 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
         fputs("-1 ; no Parts specified\r\n", file);
 }
 
-static int qx_write_object(QxExport *qx, FILE *file, HostObject *object);
+static void qx_write_object(QxExport *qx, FILE *file, HostObject *object);
 static int vertices_are_finite(HostObject *object);
+static int is_empty_model(HostObject *object);
 static void take_frame_of(QxExport *qx, HostObject *mesh);
 static void take_identity_frame(QxExport *qx);
-static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object);
+static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int *level);
 
 static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *children)
 {
@@ -251,9 +343,11 @@ static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *
     state.mesh_count = 0;
     state.parts_number = -1;
 
+    /* Every child that a later import makes a model of must stand in the
+     * group's [Parts] block to come back under the group. */
     int nested_count = 0;
     for (HostList *node = children; node != nullptr; node = node->next)
-        if (has_children((HostObject *)node->item))
+        if (has_children((HostObject *)node->item) || is_empty_model((HostObject *)node->item))
             nested_count++;
 
     /* A later import places every level of the model by the one [Matrix]
@@ -278,9 +372,9 @@ static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *
 
     for (HostList *node = children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
-        if (!has_vertices(child))
+        int level = QX_EMPTY_SLOT;
+        if (!has_vertices(child) || !write_mesh_in_frame(qx, file, child, &level))
             continue;
-        const int level = write_mesh_in_frame(qx, file, child);
         state.mesh_count++;
         if (state.slot_count < QX_MAX_LODS)
             state.slots[state.slot_count++] = level;
@@ -315,33 +409,106 @@ static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *
     fprintf(file, QX_TAG_ENDGROUP "%d]\r\n", group_number);
 }
 
-static int is_holder(HostObject *object)
+static int starts_with(const char *text, const char *prefix)
+{
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+/* What an object without vertices and children stands for. */
+typedef enum EmptyObjectKind {
+    EMPTY_HOLDER,  /* a holder of QX records, copied out */
+    EMPTY_NOTHING, /* neither a name nor a data string: nothing to write */
+    EMPTY_MODEL    /* a model without levels or parts */
+} EmptyObjectKind;
+
+/* A holder is named after its records; an object without a name is one
+ * when its data string holds them. */
+static EmptyObjectKind empty_object_kind(HostObject *object)
 {
     const char *name = host_object_get_name(object);
-    return name == nullptr || strcmp(name, QX_TAG_TEXTUREFILE) == 0 ||
-           strcmp(name, QX_TAG_FILEHEADER) == 0;
+    if (name != nullptr)
+        return strcmp(name, QX_TAG_TEXTUREFILE) == 0 || strcmp(name, QX_TAG_FILEHEADER) == 0
+                   ? EMPTY_HOLDER
+                   : EMPTY_MODEL;
+    const char *data = host_object_get_data(object);
+    if (data == nullptr || data[0] == '\0')
+        return EMPTY_NOTHING;
+    return starts_with(data, QX_TAG_FILEHEADER) || starts_with(data, QX_TAG_TEXTUREFILE)
+               ? EMPTY_HOLDER
+               : EMPTY_MODEL;
+}
+
+static int is_empty_model(HostObject *object)
+{
+    const ObjectContents contents = read_contents(object);
+    return contents.vertex_count == 0 && contents.child_count == 0 &&
+           empty_object_kind(object) == EMPTY_MODEL;
+}
+
+/* A holder's text goes into the file where it stands, if a later import
+ * gives it back: the file's one header record stands at its start instead,
+ * and every other text is left out with a dialog. */
+static void write_holder(QxExport *qx, FILE *file, HostObject *object)
+{
+    const char *data = host_object_get_data(object);
+    switch (qx_holder_text_kind(data)) {
+    case QX_HOLDER_EMPTY: return;
+    case QX_HOLDER_HEADER:
+        if (object != qx->header_holder) {
+            windows_message_dialog("'%s' is a second [FileHeader] holder: a QX file holds one "
+                                   "[FileHeader] record, so its text is left out",
+                                   name_for_message(object));
+            qx->export_ok = 0;
+        }
+        return;
+    case QX_HOLDER_TEXTURES: {
+        /* An import keeps every texture record of the file in one text. */
+        const size_t length = strlen(data);
+        if (qx->texture_text_length + length >= QX_HOLDER_TEXT_SIZE) {
+            windows_message_dialog("the [TextureFile] records of '%s' would make the file's "
+                                   "texture records longer than the %d characters an import "
+                                   "reads, so they are left out",
+                                   name_for_message(object), QX_HOLDER_TEXT_SIZE - 1);
+            qx->export_ok = 0;
+            return;
+        }
+        qx->texture_text_length += length;
+        write_text(file, data);
+        return;
+    }
+    case QX_HOLDER_UNREADABLE: break;
+    }
+    windows_message_dialog("the text of '%s' is not a [FileHeader] or [TextureFile] record as "
+                           "an import reads one, so it is left out",
+                           name_for_message(object));
+    qx->export_ok = 0;
 }
 
 /* An object without vertices and children: a holder's text, or a group
  * block without levels. */
 static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
 {
-    if (is_holder(object)) {
-        const char *data = host_object_get_data(object);
-        if (data != nullptr) {
-            if (ftell(file) == 0 &&
-                strncmp(data, QX_TAG_FILEHEADER, sizeof QX_TAG_FILEHEADER - 1) == 0)
-                qx->header_first = 1;
-            write_text(file, data);
-        }
+    const EmptyObjectKind kind = empty_object_kind(object);
+    if (kind == EMPTY_HOLDER)
+        write_holder(qx, file, object);
+    if (kind != EMPTY_MODEL)
         return;
-    }
     const int group_number = ++qx->group_counter;
     fprintf(file, QX_TAG_GROUP "%d]\r\n", group_number);
     const int is_reference = take_model_name(qx, object);
-    write_transform_and_data(qx, file, object, nullptr, is_reference);
-    if (!is_reference) {
-        const int no_slots[QX_MAX_LODS] = {-1, -1, -1, -1, -1};
+    if (is_file_reference(object)) {
+        /* The record takes the transform that holds where it stands. */
+        const char *url = host_object_get_url(object);
+        if (url != nullptr) {
+            Matrix4 url_matrix;
+            read_url_matrix(url, url_matrix);
+            write_matrix_block(file, url_matrix);
+        }
+        write_text(file, host_object_get_data(object));
+    } else {
+        write_transform_and_data(qx, file, object, nullptr, is_reference);
+        const int no_slots[QX_MAX_LODS] = {QX_EMPTY_SLOT, QX_EMPTY_SLOT, QX_EMPTY_SLOT,
+                                           QX_EMPTY_SLOT, QX_EMPTY_SLOT};
         write_model_record(qx, file, no_slots, -1);
     }
     fprintf(file, QX_TAG_ENDGROUP "%d]\r\n", group_number);
@@ -428,8 +595,30 @@ static void take_identity_frame(QxExport *qx)
     qx->frame_mesh = nullptr;
 }
 
-/* Whether the mesh can be written, decided before it is moved: a mesh that
- * is refused is left untouched. Each refusal is shown in a dialog. */
+/* The first texture index of the mesh's written surfaces that a QX import
+ * has no table entry for (it refuses the whole level for it); 0 when there
+ * is none, as entry 0 is never looked up. */
+static int texture_index_beyond_table(HostObject *object)
+{
+    int vertex_count = 0, unused_count = 0, child_count = 0;
+    HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
+    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
+                             &surfaces, &children);
+    for (HostList *node = surfaces; node != nullptr; node = node->next) {
+        HostSurface *surface = (HostSurface *)node->item;
+        if (surface_get_type(surface) != 0 || surface->corner_count == 0)
+            continue;
+        const HostMaterial *material = host_palette_get_material(surface->palette_index);
+        const int index = material != nullptr ? lod_truncate_to_int(material->texture_index) : 0;
+        if (index < 0 || index >= QX_MAX_TEXTURES)
+            return index;
+    }
+    return 0;
+}
+
+/* Whether the mesh can be written so that a later import reads it back,
+ * decided before it is moved: a mesh that is refused is left untouched.
+ * Each refusal is shown in a dialog. */
 static int mesh_can_be_written(HostObject *object)
 {
     if (!vertices_are_finite(object)) {
@@ -438,7 +627,16 @@ static int mesh_can_be_written(HostObject *object)
                                name_for_message(object));
         return 0;
     }
-    return lod_check_object(object);
+    const int texture_index = texture_index_beyond_table(object);
+    if (texture_index != 0) {
+        windows_message_dialog("the mesh of '%s' has a surface whose texture index %d is outside "
+                               "the 0 to %d an import reads; it is not written",
+                               name_for_message(object), texture_index, QX_MAX_TEXTURES - 1);
+        return 0;
+    }
+    /* The importer reads a level of a model into a smaller table than the
+     * LOD importer's. */
+    return lod_check_object(object, LOD_QX_LOAD_MAX_VERTICES);
 }
 
 /* Printed once per vertex of every mesh written; it names a routine of the
@@ -447,21 +645,35 @@ static const char qx_lod_vertex_message[] =
     "lod_output_object - vertex normals are now in the SVertex structure\n";
 
 /* The mesh goes to its file moved into the current frame (centred on its
- * centre, turned back by its rotation); the object is put back afterwards. */
-static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object)
+ * centre, turned back by its rotation); the object is put back afterwards.
+ * Returns 1 with its level number once its file and its [LOD:n] line are
+ * written; 0 when it is left out (a dialog has said why), so that no slot
+ * names a file this export did not write. */
+static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int *level)
 {
-    const int level = level_number_of(host_object_get_name(object));
-    fprintf(file, QX_TAG_LOD "%d] ; ", level);
-    write_mesh_file_name(qx, file, level);
-    fputs("\r\n", file);
-
-    const int path_length =
-        snprintf(qx->lod_path, sizeof qx->lod_path, "%s%.3d.lod", qx->base_path, level);
-    /* A refused mesh keeps an earlier file of its name. */
-    if (path_length <= 0 || (size_t)path_length >= sizeof qx->lod_path ||
-        !mesh_can_be_written(object)) {
+    if (has_children(object)) {
+        windows_message_dialog("'%s' is a mesh with children: a QX file holds no children of a "
+                               "mesh, so they are left out",
+                               name_for_message(object));
         qx->export_ok = 0;
-        return level;
+    }
+    if (!mesh_can_be_written(object)) {
+        qx->export_ok = 0;
+        return 0;
+    }
+    *level = take_level(qx, level_number_of(host_object_get_name(object)));
+    const int path_length =
+        snprintf(qx->lod_path, sizeof qx->lod_path, "%s%.3d.lod", qx->base_path, *level);
+    if (path_length <= 0 || (size_t)path_length >= sizeof qx->lod_path) {
+        qx->export_ok = 0;
+        return 0;
+    }
+    if ((size_t)path_length >= QX_IMPORT_LOD_NAME_SIZE) {
+        windows_message_dialog("the mesh file of '%s' would be '%s', longer than the %d "
+                               "characters an import reads; it is not written",
+                               name_for_message(object), qx->lod_path, QX_IMPORT_LOD_NAME_SIZE - 1);
+        qx->export_ok = 0;
+        return 0;
     }
     const int saved = save_vertices(qx, object);
     if (!qx->frame_turns) {
@@ -478,8 +690,7 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object)
     if (qx->frame_turns)
         turn_mesh(object, qx->lod_matrix_inverse);
     object_calc_normals_force(object);
-    if (lod_write_file(qx->lod_path, object, qx_lod_vertex_message) != LOD_OK)
-        qx->export_ok = 0;
+    const int written = lod_write_file(qx->lod_path, object, qx_lod_vertex_message) == LOD_OK;
 
     /* Back through the moves the host is told of, then onto the exact
      * coordinates kept before the first move. */
@@ -490,33 +701,78 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object)
     if (saved >= 0)
         restore_vertices(qx, object, saved);
     object_calc_normals_force(object);
-    return level;
+
+    if (!written) {
+        qx->export_ok = 0;
+        return 0;
+    }
+    if (qx->mesh_files_written++ == 0)
+        qx->first_level_written = *level;
+    fprintf(file, QX_TAG_LOD "%d] ; ", *level);
+    write_mesh_file_name(qx, file, *level);
+    fputs("\r\n", file);
+    return 1;
 }
 
-/* A mesh outside any group is written in its own frame. */
-static int write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
+/* A mesh outside any group is written in its own frame, but no [Model]
+ * record names it. */
+static void write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
 {
+    windows_message_dialog("'%s' is a mesh outside any model: no [Model] record names its "
+                           "file, so a later import leaves it out",
+                           name_for_message(object));
+    qx->export_ok = 0;
     take_frame_of(qx, object);
-    return write_mesh_in_frame(qx, file, object);
+    int level = QX_EMPTY_SLOT;
+    write_mesh_in_frame(qx, file, object, &level);
 }
 
-/* Writes object and everything below it; its level number for a mesh
- * object, QX_NOT_A_MESH for any other. */
-static int qx_write_object(QxExport *qx, FILE *file, HostObject *object)
+/* What the writing needs to know of the whole tree before it starts, in a
+ * walk that takes it as the writing does: the level numbers its meshes'
+ * names give, and the first holder of a header record, which goes to the
+ * start of the file. */
+static void survey_tree(QxExport *qx, HostObject *object)
+{
+    const ObjectContents contents = read_contents(object);
+    if (object != host_get_world() && contents.vertex_count != 0) {
+        claim_level(qx, level_number_of(host_object_get_name(object)));
+        return;
+    }
+    if (contents.child_count == 0 && qx->header_holder == nullptr &&
+        empty_object_kind(object) == EMPTY_HOLDER &&
+        qx_holder_text_kind(host_object_get_data(object)) == QX_HOLDER_HEADER)
+        qx->header_holder = object;
+    for (HostList *node = contents.children; node != nullptr; node = node->next)
+        survey_tree(qx, (HostObject *)node->item);
+}
+
+/* Writes object and everything below it. */
+static void qx_write_object(QxExport *qx, FILE *file, HostObject *object)
 {
     const ObjectContents contents = read_contents(object);
     if (object == host_get_world()) {
         for (HostList *node = contents.children; node != nullptr; node = node->next)
             qx_write_object(qx, file, (HostObject *)node->item);
-        return QX_NOT_A_MESH;
+        return;
     }
     if (contents.vertex_count != 0)
-        return write_mesh_object(qx, file, object);
-    if (contents.child_count != 0)
+        write_mesh_object(qx, file, object);
+    else if (contents.child_count != 0)
         write_group(qx, file, object, contents.children);
     else
         write_empty_object(qx, file, object);
-    return QX_NOT_A_MESH;
+}
+
+/* Whether the path's first '.' stands in a folder name, in front of the
+ * file name. */
+static int dot_before_file_name(const char *path)
+{
+    const char *dot = strchr(path, '.');
+    const char *file_name = path;
+    for (const char *c = path; *c != '\0'; c++)
+        if (*c == '/' || *c == '\\')
+            file_name = c + 1;
+    return dot != nullptr && dot < file_name;
 }
 
 int export_qx_file(const char *path, HostObject *object)
@@ -544,11 +800,20 @@ int export_qx_file(const char *path, HostObject *object)
     qx->group_counter = -1;
     qx->parts_counter = -1;
     qx->export_ok = 1;
-    qx->header_first = 0;
+    qx->mesh_files_written = 0;
+    qx->texture_text_length = 0;
+    memset(qx->level_claimed, 0, sizeof qx->level_claimed);
+    memset(qx->level_used, 0, sizeof qx->level_used);
+    qx->next_fresh_level = QX_FIRST_FRESH_LEVEL;
+    qx->header_holder = nullptr;
+    survey_tree(qx, object);
 
+    /* A later import reads the file only when it begins with its header. */
+    if (qx->header_holder != nullptr)
+        write_text(file, host_object_get_data(qx->header_holder));
     qx_write_object(qx, file, object);
 
-    const int header_missing = ftell(file) > 0 && !qx->header_first;
+    const int header_missing = ftell(file) > 0 && qx->header_holder == nullptr;
     int written = !ferror(file);
     if (fclose(file) != 0)
         written = 0;
@@ -556,11 +821,20 @@ int export_qx_file(const char *path, HostObject *object)
         windows_message_dialog("error writing file '%s'", path);
         return 0;
     }
+    /* The mesh files follow the target system's cut at the first '.' of the
+     * whole path, and a later import finds them there; but a user who chose
+     * the folder expects them beside the file. */
+    if (qx->mesh_files_written > 0 && dot_before_file_name(path))
+        windows_message_dialog("the path '%s' holds a '.' before its file name: the mesh files "
+                               "are named after the path cut at that '.', as '%s%.3d.lod'",
+                               path, qx->base_path, qx->first_level_written);
     /* No header of our own: only an imported file has one to copy. */
-    if (header_missing)
+    if (header_missing) {
         windows_message_dialog("the file '%s' has no [FileHeader] record; a later import will "
                                "not read it",
                                path);
+        return 0;
+    }
     return qx->export_ok;
 }
 

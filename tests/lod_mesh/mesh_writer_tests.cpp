@@ -1,3 +1,4 @@
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -156,34 +157,89 @@ TEST_F(MeshWriter, LevelSwitchDistanceFromTheDataString)
         standin::reset_scene();
         HostObject *object = test_support::make_object(0, "far", nullptr);
         test_support::add_vertex(object, 0, 0, 0);
+        test_support::add_surface(object, {0}, {}, {}, 0);
         object_set_userdata(object, c.data);
         const std::string path = temp.path("far.lod");
         ASSERT_EQ(lod_test::export_selected(object, path), 1);
-        // Vertices but no surface: five lines.
-        EXPECT_EQ(read_file(path),
-                  test_support::crlf(std::string("1 LODShape\n1\n") + c.line + "\n0\n0\n"))
-            << (c.data ? c.data : "(null)");
+        const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[2], c.line) << (c.data ? c.data : "(null)");
     }
 }
 
-TEST_F(MeshWriter, ObjectWithoutVerticesGivesAnEmptyFile)
+// An LOD mesh file holds surfaces and their corners; a file without them,
+// or with a number that is not finite, would not read back as the object.
+TEST_F(MeshWriter, ObjectsThatWouldNotReadBackAreRefusedAndTheFileIsUntouched)
 {
-    HostObject *empty = test_support::make_object(0, "nothing", nullptr);
-    const std::string path = temp.path("nothing.lod");
-    test_support::write_file(path, "old contents");
-    test_support::StdoutCapture capture;
-    EXPECT_EQ(lod_test::export_selected(empty, path), 1);
-    EXPECT_EQ(capture.text(), "outputing nothing\n");
-    EXPECT_TRUE(test_support::file_exists(path));
-    EXPECT_EQ(read_file(path), "");
+    struct Case {
+        const char *what;
+        int vertices;
+        std::vector<int> corners;  // one surface over these, when any
+        HostVertex odd_vertex;     // replaces the first vertex
+        float odd_u;               // of the first corner
+        const char *dialog;
+    };
+    const Case cases[] = {
+        {"no vertices (a group, say)",
+         0,
+         {},
+         {0, 0, 0},
+         0,
+         "can't export 'odd' as a LOD file: it has no vertices"},
+        {"vertices but no surface",
+         3,
+         {},
+         {0, 0, 0},
+         0,
+         "can't export 'odd' as a LOD file: it has no surface with corners"},
+        {"an infinite vertex",
+         3,
+         {0, 1, 2},
+         {INFINITY, 0, 0},
+         0,
+         "the mesh of 'odd' has a vertex that is not a finite number; it is not written"},
+        {"a not-a-number vertex",
+         3,
+         {0, 1, 2},
+         {0, NAN, 0},
+         0,
+         "the mesh of 'odd' has a vertex that is not a finite number; it is not written"},
+        {"a not-a-number texture coordinate",
+         3,
+         {0, 1, 2},
+         {0, 0, 0},
+         NAN,
+         "the mesh of 'odd' has a vertex that is not a finite number; it is not written"},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *object = test_support::make_object(0, "odd", nullptr);
+        test_support::make_object(1, "child", object);
+        for (int i = 0; i < c.vertices; ++i) {
+            const HostVertex at = i == 0 ? c.odd_vertex : HostVertex{float(i), float(i % 2), 0};
+            test_support::add_vertex(object, at.x, at.y, at.z);
+        }
+        if (!c.corners.empty())
+            test_support::add_surface(object, c.corners, {c.odd_u, 1, 0}, {0, 0, 1}, 0);
+        const std::string path = temp.path("odd.lod");
+        test_support::write_file(path, "untouched");
+        test_support::StdoutCapture capture;
+        EXPECT_EQ(lod_test::export_selected(object, path), 0) << c.what;
+        EXPECT_EQ(capture.text(), "") << c.what;
+        EXPECT_EQ(standin::dialogs(), std::vector<std::string>{c.dialog}) << c.what;
+        EXPECT_EQ(read_file(path), "untouched") << c.what;
+    }
 }
 
 TEST_F(MeshWriter, UnnamedObjectIsAnnouncedAsNull)
 {
-    HostObject *object = test_support::make_object(0, nullptr, nullptr);
+    HostObject *object = lod_test::make_triangle(nullptr);
     test_support::StdoutCapture capture;
     EXPECT_EQ(lod_test::export_selected(object, temp.path("unnamed.lod")), 1);
-    EXPECT_EQ(capture.text(), "outputing (null)\n");
+    EXPECT_EQ(capture.text(), "outputing (null)\n"
+                              "normals are now stored in the SVertex structure\n"
+                              "normals are now stored in the SVertex structure\n"
+                              "normals are now stored in the SVertex structure\n");
 }
 
 TEST_F(MeshWriter, WritesTheSelectedObjectNotThePassedOne)

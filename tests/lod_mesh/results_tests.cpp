@@ -100,7 +100,7 @@ TEST_F(LodResults, WriterSaysWhyItWroteNothing)
         corners.push_back(i);
     }
     test_support::add_surface(many_corners, corners, {}, {}, 0);
-    EXPECT_EQ(lod_check_object(many_corners), 0);
+    EXPECT_EQ(lod_check_object(many_corners, LOD_MAX_OUTPUT_VERTICES), 0);
     EXPECT_EQ(lod_write_file(earlier.c_str(), many_corners, "v\n"), LOD_OBJECT_REFUSED);
     EXPECT_EQ(test_support::read_file(earlier), "kept");
 
@@ -108,7 +108,7 @@ TEST_F(LodResults, WriterSaysWhyItWroteNothing)
     const std::string missing_folder = temp.path("none/tri.lod");
     EXPECT_EQ(lod_write_file(missing_folder.c_str(), triangle, "v\n"), LOD_CANNOT_OPEN);
 
-    EXPECT_EQ(lod_check_object(triangle), 1);
+    EXPECT_EQ(lod_check_object(triangle, LOD_MAX_OUTPUT_VERTICES), 1);
     test_support::StdoutCapture capture;
     EXPECT_EQ(lod_write_file(earlier.c_str(), triangle, "v\n"), LOD_OK);
     EXPECT_EQ(capture.text(), "outputing tri\nv\nv\nv\n");
