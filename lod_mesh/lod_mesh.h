@@ -39,6 +39,26 @@ enum {
 static_assert(LOD_QX_LOAD_MAX_SURFACES <= LOD_BUILD_MAX_SURFACES,
               "every surface read can be built");
 
+/* The writer formats a whole file in one static buffer and writes it with one
+ * call, so the buffer holds the longest file its tables allow: every number
+ * at its longest, each followed by its blank or line end. */
+enum {
+    /* "1 LODShape", "1", the distance, the vertex count and, after the
+     * vertex lines, the surface count, each with its CR LF. */
+    LOD_HEADER_TEXT_LONGEST =
+        12 + 3 + (NUMBER_TEXT_F6_LONGEST + 2) + 2 * (NUMBER_TEXT_INT_LONGEST + 2),
+    /* Eight numbers, each with the blank or CR after it, then LF. */
+    LOD_VERTEX_LINE_LONGEST = 8 * (NUMBER_TEXT_G10_LONGEST + 1) + 1,
+    /* Colour word and flags, texture index, corner count and aux value, the
+     * normal, the corners, then CR LF. */
+    LOD_SURFACE_LINE_LONGEST =
+        2 * (NUMBER_TEXT_HEX_LONGEST + 1) + 3 * (NUMBER_TEXT_INT_LONGEST + 1) +
+        3 * (NUMBER_TEXT_G10_LONGEST + 1) + LOD_MAX_CORNERS * (NUMBER_TEXT_INT_LONGEST + 1) + 2,
+    LOD_FILE_TEXT_SIZE = LOD_HEADER_TEXT_LONGEST +
+                         LOD_MAX_OUTPUT_VERTICES * LOD_VERTEX_LINE_LONGEST +
+                         LOD_MAX_SURFACES * LOD_SURFACE_LINE_LONGEST
+};
+
 enum {
     LOD_FLAG_AXIS_Y = 0x08,
     LOD_FLAG_AXIS_Z = 0x10,

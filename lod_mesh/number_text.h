@@ -6,7 +6,13 @@
 
 enum {
     NUMBER_TEXT_G10_SIZE = 32, /* room for any "%#.10g" text and its terminator */
-    NUMBER_TEXT_F6_SIZE = 64   /* room for any float as "%f" and its terminator */
+    NUMBER_TEXT_F6_SIZE = 64,  /* room for any float as "%f" and its terminator */
+
+    /* The longest texts, without a terminator, for sizing whole files. */
+    NUMBER_TEXT_G10_LONGEST = 17, /* "-d.ddddddddde-ddd" */
+    NUMBER_TEXT_F6_LONGEST = 47,  /* '-', the 39 digits of the largest float, ".dddddd" */
+    NUMBER_TEXT_INT_LONGEST = 11, /* "%d" of a 32-bit int: "-2147483648" */
+    NUMBER_TEXT_HEX_LONGEST = 8   /* "%x" of a 32-bit unsigned int */
 };
 
 /* "%#.10g": ten significant digits, trailing zeros and the point kept,
