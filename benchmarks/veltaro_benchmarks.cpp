@@ -534,6 +534,32 @@ void BM_HostVertexAtIndex(benchmark::State &state)
     report_size(state, count);
 }
 
+// The contents of every child of a group, as the preview and the QX export
+// ask for each object they walk.
+void BM_HostObjectGetContents(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    standin::reset_scene();
+    HostObject *group = test_support::make_object(1, "group", host_get_world());
+    for (int i = 0; i < count; ++i)
+        test_support::make_object(0, "child", group);
+    HostList *children = nullptr;
+    host_object_get_contents(group, nullptr, nullptr, nullptr, nullptr, nullptr, &children);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (HostList *node = children; node != nullptr; node = node->next) {
+            int vertex_count = 0, surface_count = 0, child_count = 0;
+            HostList *vertices = nullptr, *surfaces = nullptr, *grandchildren = nullptr;
+            host_object_get_contents(static_cast<HostObject *>(node->item), &vertex_count,
+                                     &surface_count, &child_count, &vertices, &surfaces,
+                                     &grandchildren);
+            sum += vertex_count + child_count;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    report_size(state, count);
+}
+
 void doubling_sizes(benchmark::internal::Benchmark *benchmark)
 {
     for (int size = kSmallestSize; size <= kLargestSize; size *= 2)
@@ -552,6 +578,7 @@ BENCHMARK(BM_QxReaderImportGroup_Floor)->Apply(doubling_sizes);
 BENCHMARK(BM_HostListIndexVertexList)->Apply(doubling_sizes);
 BENCHMARK(BM_HostListAddItem)->Apply(doubling_sizes);
 BENCHMARK(BM_HostVertexAtIndex)->Apply(doubling_sizes);
+BENCHMARK(BM_HostObjectGetContents)->Apply(doubling_sizes);
 
 }  // namespace
 
@@ -568,8 +595,9 @@ int main(int argc, char **argv)
         }
     }
     benchmark::AddCustomContext("stdout", kStdoutNote);
-    benchmark::AddCustomContext("elements", "corners of the meshes (host operations: vertices or "
-                                            "list items); sizes double");
+    benchmark::AddCustomContext("elements",
+                                "corners of the meshes (host operations: vertices, objects or "
+                                "list items); sizes double");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     standin::unload_plugins();
