@@ -130,10 +130,17 @@ static HostSurface *lod_new_coloured_surface(const LodReadSurface *record)
         material->colour_high = lod_unpack_colour_high(record->colour_word);
         palette_index = host_palette_get_new_material_index(material);
         HostMaterial *in_palette = host_palette_get_material(palette_index);
+        /* "%d,%d,%.2x" */
+        static_assert(2 * (NUMBER_TEXT_INT_LONGEST + 1) + 2 < LOD_MATERIAL_NAME_SIZE,
+                      "two ints, a byte in hexadecimal, the commas and the terminator");
         char name[LOD_MATERIAL_NAME_SIZE];
-        int length = snprintf(name, sizeof name, "%d,%d,%.2x", palette_index, record->aux_value,
-                              record->flags & LOD_FLAG_NAME_MASK);
-        if (in_palette != nullptr && length > 0 && length < (int)sizeof name)
+        char *end = number_text_put_int(name, palette_index);
+        *end++ = ',';
+        end = number_text_put_int(end, record->aux_value);
+        *end++ = ',';
+        end = number_text_put_hex(end, record->flags & LOD_FLAG_NAME_MASK, 2);
+        *end = '\0';
+        if (in_palette != nullptr)
             host_material_set_name(in_palette, name);
     }
     surface_set_col(surface, palette_index);

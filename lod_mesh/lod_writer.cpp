@@ -1,6 +1,5 @@
 #include "lod_writer.h"
 
-#include <charconv>
 #include <stdio.h>
 #include <string.h>
 
@@ -203,22 +202,16 @@ static char *lod_put_number(char *at, float value, char after)
     return at;
 }
 
-/* "%d" */
 static char *lod_put_int(char *at, int value, char after)
 {
-    at = std::to_chars(at, at + NUMBER_TEXT_INT_LONGEST, value).ptr;
+    at = number_text_put_int(at, value);
     *at++ = after;
     return at;
 }
 
-/* "%.<digits>x": lower-case hexadecimal, zero-padded to at least digits. */
 static char *lod_put_hex(char *at, unsigned int value, int digits, char after)
 {
-    char text[NUMBER_TEXT_HEX_LONGEST];
-    const int length = (int)(std::to_chars(text, text + sizeof text, value, 16).ptr - text);
-    for (int i = length; i < digits; i++)
-        *at++ = '0';
-    at = lod_put_text(at, text, (size_t)length);
+    at = number_text_put_hex(at, value, digits);
     *at++ = after;
     return at;
 }

@@ -24,4 +24,13 @@ int number_text_g10(char out[NUMBER_TEXT_G10_SIZE], double value);
  * Returns the length written. */
 int number_text_f6(char out[NUMBER_TEXT_F6_SIZE], float value);
 
+/* "%d" of value at out, without a terminator (room for
+ * NUMBER_TEXT_INT_LONGEST characters); returns the end of the text. */
+char *number_text_put_int(char *out, int value);
+
+/* "%.<digits>x" of value at out: lower-case hexadecimal, zero-padded to at
+ * least digits, without a terminator (room for NUMBER_TEXT_HEX_LONGEST
+ * characters, or digits if more); returns the end of the text. */
+char *number_text_put_hex(char *out, unsigned int value, int digits);
+
 #endif
