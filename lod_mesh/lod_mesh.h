@@ -34,7 +34,17 @@ enum {
     /* "lodGate_2=" and a "%#.10g" text with its terminator. */
     LOD_KEY_TEXT_SIZE = 10 + NUMBER_TEXT_G10_SIZE,
     /* "%d,%d,%.2x" of two ints and a byte, with room to spare. */
-    LOD_MATERIAL_NAME_SIZE = 256
+    LOD_MATERIAL_NAME_SIZE = 256,
+
+    /* The readers take a file's body in blocks of this many characters and
+     * convert each number where it lies: the read calls and the moves at a
+     * block's end are then a small part of the work, and a number text
+     * longer than a block, which no file has, is read by fscanf. */
+    LOD_READ_BLOCK_SIZE = 65536,
+    /* A text that fscanf reads is reached through a second stream of the
+     * file, moved on in reads of this many characters: the size only sets
+     * how many reads a move takes. */
+    LOD_READ_SKIP_SIZE = 4096
 };
 static_assert(LOD_QX_LOAD_MAX_SURFACES <= LOD_BUILD_MAX_SURFACES,
               "every surface read can be built");
