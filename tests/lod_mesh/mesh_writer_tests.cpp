@@ -103,6 +103,23 @@ TEST_F(MeshWriter, SurfacesWithoutCornersAreLeftOutSoTheFileReadsBack)
     EXPECT_EQ(standin::object_vertices(imported[0]).size(), 6u);
 }
 
+// The surface line that the exporter writes for a triangle whose one surface
+// has this palette index, two-sided state and the normal (0,0,1).
+std::string exported_surface_line(const std::string &path, int palette_index, bool two_sided)
+{
+    HostObject *object = test_support::make_object(0, "surface", nullptr);
+    test_support::add_vertex(object, 0, 0, 0);
+    test_support::add_vertex(object, 1, 0, 0);
+    test_support::add_vertex(object, 0, 1, 0);
+    HostSurface *surface = test_support::add_surface(object, {0, 1, 2}, {}, {}, palette_index);
+    surface_set_twosided(surface, two_sided ? 1 : 0);
+    surface->normal_z = 1;
+    if (lod_test::export_selected(object, path) != 1)
+        return "(not exported)";
+    const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
+    return lines.size() == 9 ? lines[8] : "(" + std::to_string(lines.size()) + " lines)";
+}
+
 TEST_F(MeshWriter, MaterialNamesAndTwoSidedStateGiveAuxValueAndFlags)
 {
     struct Case {
@@ -119,21 +136,11 @@ TEST_F(MeshWriter, MaterialNamesAndTwoSidedStateGiveAuxValueAndFlags)
     };
     for (const Case &c : cases) {
         standin::reset_scene();
-        HostObject *object = test_support::make_object(0, "named", nullptr);
-        test_support::add_vertex(object, 0, 0, 0);
-        test_support::add_vertex(object, 1, 0, 0);
-        test_support::add_vertex(object, 0, 1, 0);
         const int index = c.palette_has_material
                               ? lod_test::add_material(0x808080, 7.9f, 0, c.material_name)
                               : 3;  // nothing in the palette there
-        HostSurface *surface = test_support::add_surface(object, {0, 1, 2}, {}, {}, index);
-        surface_set_twosided(surface, c.two_sided ? 1 : 0);
-        surface->normal_z = 1;
-        const std::string path = temp.path("named.lod");
-        ASSERT_EQ(lod_test::export_selected(object, path), 1);
-        const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
-        ASSERT_EQ(lines.size(), 9u);
-        EXPECT_EQ(lines[8].substr(0, std::string(c.surface_start).size()), c.surface_start)
+        const std::string line = exported_surface_line(temp.path("named.lod"), index, c.two_sided);
+        EXPECT_EQ(line.substr(0, std::string(c.surface_start).size()), c.surface_start)
             << (c.material_name ? c.material_name : "(no name)");
     }
 }
@@ -161,20 +168,9 @@ TEST_F(MeshWriter, SurfaceIntegersAtTheirExtremesAreWrittenInFull)
     };
     for (const Case &c : cases) {
         standin::reset_scene();
-        HostObject *object = test_support::make_object(0, "extreme", nullptr);
-        test_support::add_vertex(object, 0, 0, 0);
-        test_support::add_vertex(object, 1, 0, 0);
-        test_support::add_vertex(object, 0, 1, 0);
         const int index =
             lod_test::add_material(c.rgb, c.texture_index, c.colour_high, c.material_name);
-        HostSurface *surface = test_support::add_surface(object, {0, 1, 2}, {}, {}, index);
-        surface_set_twosided(surface, c.two_sided ? 1 : 0);
-        surface->normal_z = 1;
-        const std::string path = temp.path("extreme.lod");
-        ASSERT_EQ(lod_test::export_selected(object, path), 1);
-        const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
-        ASSERT_EQ(lines.size(), 9u);
-        EXPECT_EQ(lines[8],
+        EXPECT_EQ(exported_surface_line(temp.path("extreme.lod"), index, c.two_sided),
                   std::string(c.surface_start) + "0.0000000000 0.0000000000 1.000000000 0 1 2 ")
             << c.material_name;
     }
