@@ -36,10 +36,40 @@ enum {
     /* "%d,%d,%.2x" of two ints and a byte, with room to spare. */
     LOD_MATERIAL_NAME_SIZE = 256,
     /* Why a file was refused: a record's name, two ints and a result's text. */
-    LOD_FAILURE_TEXT_SIZE = 256
+    LOD_FAILURE_TEXT_SIZE = 256,
+
+    /* The readers take a file's body in blocks of this many characters and
+     * convert each number where it lies: the read calls and the moves at a
+     * block's end are then a small part of the work, and a number text
+     * longer than a block, which no file has, is read by fscanf. */
+    LOD_READ_BLOCK_SIZE = 65536,
+    /* A text that fscanf reads is reached through a second stream of the
+     * file, moved on in reads of this many characters: the size only sets
+     * how many reads a move takes. */
+    LOD_READ_SKIP_SIZE = 4096
 };
 static_assert(LOD_QX_LOAD_MAX_SURFACES <= LOD_BUILD_MAX_SURFACES,
               "every surface read can be built");
+
+/* The writer formats a whole file in one static buffer and writes it with one
+ * call, so the buffer holds the longest file its tables allow: every number
+ * at its longest, each followed by its blank or line end. */
+enum {
+    /* "1 LODShape", "1", the distance, the vertex count and, after the
+     * vertex lines, the surface count, each with its CR LF. */
+    LOD_HEADER_TEXT_LONGEST =
+        12 + 3 + (NUMBER_TEXT_F6_LONGEST + 2) + 2 * (NUMBER_TEXT_INT_LONGEST + 2),
+    /* Eight numbers, each with the blank or CR after it, then LF. */
+    LOD_VERTEX_LINE_LONGEST = 8 * (NUMBER_TEXT_G10_LONGEST + 1) + 1,
+    /* Colour word and flags, texture index, corner count and aux value, the
+     * normal, the corners, then CR LF. */
+    LOD_SURFACE_LINE_LONGEST =
+        2 * (NUMBER_TEXT_HEX_LONGEST + 1) + 3 * (NUMBER_TEXT_INT_LONGEST + 1) +
+        3 * (NUMBER_TEXT_G10_LONGEST + 1) + LOD_MAX_CORNERS * (NUMBER_TEXT_INT_LONGEST + 1) + 2,
+    LOD_FILE_TEXT_SIZE = LOD_HEADER_TEXT_LONGEST +
+                         LOD_MAX_OUTPUT_VERTICES * LOD_VERTEX_LINE_LONGEST +
+                         LOD_MAX_SURFACES * LOD_SURFACE_LINE_LONGEST
+};
 
 enum {
     LOD_FLAG_AXIS_Y = 0x08,

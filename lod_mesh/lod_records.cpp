@@ -1,5 +1,6 @@
 #include "lod_mesh.h"
 
+#include <charconv>
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
@@ -61,9 +62,31 @@ unsigned int lod_axis_flag(float normal_x, float normal_y, float normal_z)
     return LOD_FLAG_AXIS_Z;
 }
 
+/* A name of three plain numbers, as the readers write it: 1 with its fields,
+ * converted with from_chars. Any other name is left to sscanf. */
+static int lod_parse_plain_material_name(const char *name, int *aux_value, unsigned int *flags)
+{
+    const char *end = name + strlen(name);
+    int ignored = 0;
+    int aux = 0;
+    unsigned int bits = 0;
+    std::from_chars_result field = std::from_chars(name, end, ignored);
+    if (field.ec != std::errc() || *field.ptr != ',')
+        return 0;
+    field = std::from_chars(field.ptr + 1, end, aux);
+    if (field.ec != std::errc() || *field.ptr != ',')
+        return 0;
+    field = std::from_chars(field.ptr + 1, end, bits, 16);
+    if (field.ec != std::errc() || field.ptr != end)
+        return 0;
+    *aux_value = aux;
+    *flags = bits;
+    return 1;
+}
+
 void lod_parse_material_name(const char *name, int *aux_value, unsigned int *flags)
 {
-    if (name == nullptr)
+    if (name == nullptr || lod_parse_plain_material_name(name, aux_value, flags))
         return;
     int ignored = 0;
     int aux = 0;

@@ -2,6 +2,7 @@
 
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 /* The tables of the object being written, filled by one walk of the host's
  * lists that also checks them, then printed. */
@@ -204,48 +205,83 @@ int lod_check_object(HostObject *object, int corner_limit)
 
 /* ---- Printing ---- */
 
-static void lod_print_number(FILE *stream, float value, const char *after)
+/* The file of the object being written, formatted whole, then written with
+ * one call. */
+static char lod_file_text[LOD_FILE_TEXT_SIZE];
+
+static char *lod_put_text(char *at, const char *text, size_t length)
 {
-    char text[NUMBER_TEXT_G10_SIZE];
-    number_text_g10(text, (double)value);
-    fputs(text, stream);
-    fputs(after, stream);
+    memcpy(at, text, length);
+    return at + length;
 }
 
-static void lod_print_vertex_line(FILE *stream, const LodVertex *vertex)
+static char *lod_put_number(char *at, float value, char after)
 {
-    lod_print_number(stream, vertex->x, " ");
-    lod_print_number(stream, vertex->y, " ");
-    lod_print_number(stream, vertex->z, " ");
-    lod_print_number(stream, vertex->nx, " ");
-    lod_print_number(stream, vertex->ny, " ");
-    lod_print_number(stream, vertex->nz, " ");
-    lod_print_number(stream, vertex->u, " ");
-    lod_print_number(stream, vertex->v, "\r\n");
+    at += number_text_g10(at, (double)value);
+    *at++ = after;
+    return at;
 }
 
-static void lod_print_surface_line(FILE *stream, const LodSurface *record)
+static char *lod_put_int(char *at, int value, char after)
 {
-    fprintf(stream, "%.4x %d %d %d %.2x ", record->colour_word, record->texture_index,
-            record->vertex_count, record->aux_value, record->flags);
-    lod_print_number(stream, record->normal_x, " ");
-    lod_print_number(stream, record->normal_y, " ");
-    lod_print_number(stream, record->normal_z, " ");
+    at = number_text_put_int(at, value);
+    *at++ = after;
+    return at;
+}
+
+static char *lod_put_hex(char *at, unsigned int value, int digits, char after)
+{
+    at = number_text_put_hex(at, value, digits);
+    *at++ = after;
+    return at;
+}
+
+static char *lod_put_vertex_line(char *at, const LodVertex *vertex)
+{
+    at = lod_put_number(at, vertex->x, ' ');
+    at = lod_put_number(at, vertex->y, ' ');
+    at = lod_put_number(at, vertex->z, ' ');
+    at = lod_put_number(at, vertex->nx, ' ');
+    at = lod_put_number(at, vertex->ny, ' ');
+    at = lod_put_number(at, vertex->nz, ' ');
+    at = lod_put_number(at, vertex->u, ' ');
+    at = lod_put_number(at, vertex->v, '\r');
+    *at++ = '\n';
+    return at;
+}
+
+static char *lod_put_surface_line(char *at, const LodSurface *record)
+{
+    at = lod_put_hex(at, record->colour_word, 4, ' ');
+    at = lod_put_int(at, record->texture_index, ' ');
+    at = lod_put_int(at, record->vertex_count, ' ');
+    at = lod_put_int(at, record->aux_value, ' ');
+    at = lod_put_hex(at, record->flags, 2, ' ');
+    at = lod_put_number(at, record->normal_x, ' ');
+    at = lod_put_number(at, record->normal_y, ' ');
+    at = lod_put_number(at, record->normal_z, ' ');
     for (int i = 0; i < record->vertex_count; i++)
-        fprintf(stream, "%d ", record->vertex_numbers[i]);
-    fputs("\r\n", stream);
+        at = lod_put_int(at, record->vertex_numbers[i], ' ');
+    return lod_put_text(at, "\r\n", 2);
 }
 
-static void lod_write_shape(FILE *stream, const LodWriterTables *tables)
+/* The whole file into lod_file_text; its length. The tables' limits keep it
+ * within LOD_FILE_TEXT_SIZE. */
+static size_t lod_format_shape(const LodWriterTables *tables)
 {
-    char distance_text[NUMBER_TEXT_F6_SIZE];
-    number_text_f6(distance_text, tables->switch_distance);
-    fprintf(stream, "1 LODShape\r\n1\r\n%s\r\n%d\r\n", distance_text, tables->output_count);
+    static const char header[] = "1 LODShape\r\n1\r\n";
+    char *at = lod_put_text(lod_file_text, header, sizeof header - 1);
+    at += number_text_f6(at, tables->switch_distance);
+    at = lod_put_text(at, "\r\n", 2);
+    at = lod_put_int(at, tables->output_count, '\r');
+    *at++ = '\n';
     for (int i = 0; i < tables->output_count; i++)
-        lod_print_vertex_line(stream, &tables->output_vertices[i]);
-    fprintf(stream, "%d\r\n", tables->surface_count);
+        at = lod_put_vertex_line(at, &tables->output_vertices[i]);
+    at = lod_put_int(at, tables->surface_count, '\r');
+    *at++ = '\n';
     for (int s = 0; s < tables->surface_count; s++)
-        lod_print_surface_line(stream, &tables->surfaces[s]);
+        at = lod_put_surface_line(at, &tables->surfaces[s]);
+    return (size_t)(at - lod_file_text);
 }
 
 /* The standard-output lines of one object, then its file. */
@@ -256,7 +292,7 @@ static void lod_output_object(FILE *stream, const LodWriterTables *tables, HostO
     printf("outputing %s\n", lod_printable_name(object));
     for (int i = 0; i < tables->source_count; i++)
         fputs(vertex_message, stdout);
-    lod_write_shape(stream, tables);
+    fwrite(lod_file_text, 1, lod_format_shape(tables), stream);
 }
 
 LodResult lod_write_file(const char *path, HostObject *object, const char *vertex_message)
@@ -271,7 +307,8 @@ LodResult lod_write_file(const char *path, HostObject *object, const char *verte
         return LOD_CANNOT_OPEN;
     }
     lod_output_object(stream, tables, object, vertex_message);
-    const int stream_failed = ferror(stream);
+    /* Flushed here: some C libraries' fclose does not report a failed last write. */
+    const int stream_failed = fflush(stream) != 0 || ferror(stream);
     if (fclose(stream) != 0 || stream_failed) {
         windows_message_dialog("error writing file '%s'", path);
         return LOD_WRITE_ERROR;

@@ -2,7 +2,8 @@
  *
  * Its working tables are static: one object at a time. Each deliverable
  * passes its own per-vertex standard-output message. The file is opened
- * with "wb": the writer ends every line in CR LF itself. */
+ * with "wb": the writer ends every line in CR LF itself. It formats the
+ * whole file in one static buffer and writes it with one call. */
 #ifndef LOD_MESH_LOD_WRITER_H
 #define LOD_MESH_LOD_WRITER_H
 
