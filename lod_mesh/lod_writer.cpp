@@ -14,6 +14,10 @@ typedef struct LodWriterTables {
     LodVertex output_vertices[LOD_MAX_OUTPUT_VERTICES];
     int output_count;
     float switch_distance;
+    /* What a moved object's tables are made again from: each output
+     * vertex's source vertex, and each surface's flags but its axis bit. */
+    int output_sources[LOD_MAX_OUTPUT_VERTICES];
+    unsigned int surface_flags[LOD_MAX_SURFACES];
 } LodWriterTables;
 
 static LodWriterTables lod_writer_tables;
@@ -39,6 +43,14 @@ static LodResult lod_refuse(HostObject *object, const char *reason, int limit)
 {
     windows_message_dialog("can't export '%s' as a LOD file: %s %d", lod_printable_name(object),
                            reason, limit);
+    return LOD_OBJECT_REFUSED;
+}
+
+static LodResult lod_refuse_not_finite(HostObject *object)
+{
+    windows_message_dialog("the mesh of '%s' has a vertex that is not a finite number; "
+                           "it is not written",
+                           lod_printable_name(object));
     return LOD_OBJECT_REFUSED;
 }
 
@@ -134,6 +146,7 @@ static LodResult lod_collect_surfaces(LodWriterTables *tables, HostObject *objec
         if (result != LOD_OK)
             return result;
         lod_describe_surface(surface, record);
+        tables->surface_flags[tables->surface_count] = record->flags;
         record->flags |= lod_axis_flag(record->normal_x, record->normal_y, record->normal_z);
         tables->surface_count++;
     }
@@ -151,6 +164,7 @@ static void lod_expand_corners(LodWriterTables *tables)
             *output = tables->source_vertices[record->vertex_numbers[i]];
             output->u = record->u[i];
             output->v = record->v[i];
+            tables->output_sources[tables->output_count] = record->vertex_numbers[i];
             record->vertex_numbers[i] = tables->output_count++;
         }
     }
@@ -188,12 +202,8 @@ static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object,
     lod_expand_corners(tables);
     if (tables->output_count == 0)
         return lod_refuse_because(object, "it has no surface with corners");
-    if (!lod_output_is_finite(tables)) {
-        windows_message_dialog("the mesh of '%s' has a vertex that is not a finite number; "
-                               "it is not written",
-                               lod_printable_name(object));
-        return LOD_OBJECT_REFUSED;
-    }
+    if (!lod_output_is_finite(tables))
+        return lod_refuse_not_finite(object);
     tables->switch_distance = lod_switch_distance_of(host_object_get_data(object));
     return LOD_OK;
 }
@@ -201,6 +211,51 @@ static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object,
 int lod_check_object(HostObject *object, int corner_limit)
 {
     return lod_collect_object(&lod_writer_tables, object, corner_limit) == LOD_OK;
+}
+
+/* The tables of the object lod_check_object took, after it was moved: its
+ * vertices and its surfaces' normals read again, the rest kept. An object
+ * whose lists no longer match the tables is collected whole. */
+static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *object)
+{
+    int vertex_count = 0, unused_count = 0, child_count = 0;
+    HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
+    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
+                             &surfaces, &children);
+    int v = 0;
+    for (HostList *node = vertices; node != nullptr; node = node->next, v++) {
+        if (v == tables->source_count)
+            return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+        const HostVertex *vertex = (const HostVertex *)node->item;
+        tables->source_vertices[v].x = vertex->x;
+        tables->source_vertices[v].y = vertex->y;
+        tables->source_vertices[v].z = vertex->z;
+    }
+    int s = 0;
+    for (HostList *node = surfaces; node != nullptr; node = node->next) {
+        HostSurface *surface = (HostSurface *)node->item;
+        if (!lod_is_exported_surface(surface))
+            continue;
+        if (s == tables->surface_count)
+            return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+        LodSurface *record = &tables->surfaces[s];
+        record->normal_x = surface->normal_x;
+        record->normal_y = surface->normal_y;
+        record->normal_z = surface->normal_z;
+        record->flags = tables->surface_flags[s] |
+                        lod_axis_flag(record->normal_x, record->normal_y, record->normal_z);
+        s++;
+    }
+    if (v != tables->source_count || s != tables->surface_count)
+        return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+    for (int i = 0; i < tables->output_count; i++) {
+        const LodVertex *source = &tables->source_vertices[tables->output_sources[i]];
+        LodVertex *output = &tables->output_vertices[i];
+        output->x = source->x;
+        output->y = source->y;
+        output->z = source->z;
+    }
+    return lod_output_is_finite(tables) ? LOD_OK : lod_refuse_not_finite(object);
 }
 
 /* ---- Printing ---- */
@@ -295,12 +350,10 @@ static void lod_output_object(FILE *stream, const LodWriterTables *tables, HostO
     fwrite(lod_file_text, 1, lod_format_shape(tables), stream);
 }
 
-LodResult lod_write_file(const char *path, HostObject *object, const char *vertex_message)
+/* Writes the collected tables of object at path. */
+static LodResult lod_write_tables(const char *path, const LodWriterTables *tables,
+                                  HostObject *object, const char *vertex_message)
 {
-    LodWriterTables *tables = &lod_writer_tables;
-    LodResult result = lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
-    if (result != LOD_OK)
-        return result; /* refused with a dialog; an earlier file of that name is kept */
     FILE *stream = fopen(path, "wb");
     if (stream == nullptr) {
         windows_message_dialog("can't open file '%s' for writing", path);
@@ -314,4 +367,22 @@ LodResult lod_write_file(const char *path, HostObject *object, const char *verte
         return LOD_WRITE_ERROR;
     }
     return LOD_OK;
+}
+
+LodResult lod_write_file(const char *path, HostObject *object, const char *vertex_message)
+{
+    LodWriterTables *tables = &lod_writer_tables;
+    const LodResult result = lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+    if (result != LOD_OK)
+        return result; /* refused with a dialog; an earlier file of that name is kept */
+    return lod_write_tables(path, tables, object, vertex_message);
+}
+
+LodResult lod_write_moved_file(const char *path, HostObject *object, const char *vertex_message)
+{
+    LodWriterTables *tables = &lod_writer_tables;
+    const LodResult result = lod_collect_moved_object(tables, object);
+    if (result != LOD_OK)
+        return result;
+    return lod_write_tables(path, tables, object, vertex_message);
 }

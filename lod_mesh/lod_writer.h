@@ -26,4 +26,9 @@ int lod_check_object(HostObject *object, int corner_limit);
  * a dialog with the path. */
 LodResult lod_write_file(const char *path, HostObject *object, const char *vertex_message);
 
+/* As lod_write_file, for the object that lod_check_object accepted last,
+ * moved since (its vertices and so its surfaces' normals) but not otherwise
+ * changed: only its vertices and normals are read again. */
+LodResult lod_write_moved_file(const char *path, HostObject *object, const char *vertex_message);
+
 #endif

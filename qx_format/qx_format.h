@@ -85,8 +85,12 @@ enum {
      * three characters. */
     QX_NAME_LEVEL_LOWEST = -99,
     QX_NAME_LEVEL_HIGHEST = 999,
-    QX_EXPORT_LOD_PATH_SIZE = 288,   /* its base path, "%.3d" of any int and ".lod" */
-    QX_EXPORT_DATA_TEXT_SIZE = 32768 /* a group's data text whose DOF lines are mapped */
+    QX_EXPORT_LOD_PATH_SIZE = 288,    /* its base path, "%.3d" of any int and ".lod" */
+    QX_EXPORT_DATA_TEXT_SIZE = 32768, /* a group's data text whose DOF lines are mapped */
+    /* The QX file goes out through a buffer of this size: a scene's file,
+     * which names its meshes' files rather than holding them, fits it whole
+     * and is written with one call; a larger one in pieces of this size. */
+    QX_EXPORT_FILE_BUFFER_SIZE = 1 << 20
 };
 
 /* What the text routines of both sides return. */

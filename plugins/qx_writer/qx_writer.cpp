@@ -690,7 +690,7 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int
     if (qx->frame_turns)
         turn_mesh(object, qx->lod_matrix_inverse);
     object_calc_normals_force(object);
-    const int written = lod_write_file(qx->lod_path, object, qx_lod_vertex_message) == LOD_OK;
+    const int written = lod_write_moved_file(qx->lod_path, object, qx_lod_vertex_message) == LOD_OK;
 
     /* Back through the moves the host is told of, then onto the exact
      * coordinates kept before the first move. */
@@ -792,6 +792,7 @@ int export_qx_file(const char *path, HostObject *object)
         windows_message_dialog("can't open file '%s' for writing", path);
         return 0;
     }
+    setvbuf(file, qx->file_buffer, _IOFBF, sizeof qx->file_buffer);
     /* The cut at the first '.' of the whole path, not of the file name,
      * kept as the target system makes it. */
     char *dot = strchr(qx->base_path, '.');
@@ -814,7 +815,9 @@ int export_qx_file(const char *path, HostObject *object)
     qx_write_object(qx, file, object);
 
     const int header_missing = ftell(file) > 0 && qx->header_holder == nullptr;
-    int written = !ferror(file);
+    /* Flushed here: some C libraries' fclose does not report a failed last
+     * write. */
+    int written = fflush(file) == 0 && !ferror(file);
     if (fclose(file) != 0)
         written = 0;
     if (!written) {

@@ -67,6 +67,7 @@ typedef struct QxExport {
     char lod_path[QX_EXPORT_LOD_PATH_SIZE];
     QxDofBuffers dof_buffers;
     QxDataReadBack read_back;
+    char file_buffer[QX_EXPORT_FILE_BUFFER_SIZE];
 } QxExport;
 
 /* The exporter callback: 1 when the QX file and every mesh file were
