@@ -101,7 +101,9 @@ typedef enum LodResult {
     LOD_SURFACE_REFUSED,       /* the host gave no surface or did not set its material */
     LOD_NO_OBJECT,             /* the host gave no object */
     LOD_OBJECT_REFUSED,        /* the writer's tables cannot hold the object */
-    LOD_WRITE_ERROR            /* the stream reported an error on writing or closing */
+    LOD_WRITE_ERROR,           /* the stream reported an error on writing or closing */
+    LOD_NAME_TOO_LONG,         /* the file's name does not fit the reader's buffer */
+    LOD_TEXTURE_BEYOND_TABLE   /* a surface's texture index is past the caller's texture table */
 } LodResult;
 
 /* What a result says, to follow the name of the record it is about where it

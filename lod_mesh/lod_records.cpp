@@ -21,6 +21,8 @@ const char *lod_result_text(LodResult result)
     case LOD_NO_OBJECT: return "the host gave no object";
     case LOD_OBJECT_REFUSED: return "the writer's tables cannot hold the object";
     case LOD_WRITE_ERROR: return "the stream reported an error on writing or closing";
+    case LOD_NAME_TOO_LONG: return "has a name longer than the reader takes";
+    case LOD_TEXTURE_BEYOND_TABLE: return "has a texture index past the texture table";
     }
     return "unknown result";
 }

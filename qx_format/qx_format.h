@@ -103,4 +103,7 @@ typedef enum QxResult {
     QX_DOF_LINE_CHANGES /* a later import would not give the DOF line back as it is */
 } QxResult;
 
+/* What a result says, whole ("the file ends before the '#' that ends a text"). */
+const char *qx_result_text(QxResult result);
+
 #endif

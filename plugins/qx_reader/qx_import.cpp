@@ -230,11 +230,12 @@ static int qx_build_model_object(QxImport *qx, int index)
         if (model->lod_numbers[slot] == -1) {
             continue;
         }
-        HostObject *mesh = qx_load_lod_file(qx, model->lod_numbers[slot]);
-        if (qx->material_refused) {
+        HostObject *mesh = nullptr;
+        const LodResult loaded = qx_load_lod_file(qx, model->lod_numbers[slot], &mesh);
+        if (loaded == LOD_SURFACE_REFUSED) {
             return 0;
         }
-        if (mesh == nullptr) {
+        if (loaded != LOD_OK) {
             continue;
         }
         object_add_child(model->object, mesh);
@@ -301,7 +302,6 @@ static int qx_owns_itself(const QxImport *qx, int index)
  * nothing). */
 static HostObject *qx_build_tree(QxImport *qx)
 {
-    qx->material_refused = 0;
     for (int i = 0; i <= qx->last_model; ++i) {
         if (!qx_build_model_object(qx, i)) {
             return nullptr;

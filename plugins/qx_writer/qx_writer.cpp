@@ -636,7 +636,7 @@ static int mesh_can_be_written(HostObject *object)
     }
     /* The importer reads a level of a model into a smaller table than the
      * LOD importer's. */
-    return lod_check_object(object, LOD_QX_LOAD_MAX_VERTICES);
+    return lod_check_object(object, LOD_QX_LOAD_MAX_VERTICES) == LOD_OK;
 }
 
 /* Printed once per vertex of every mesh written; it names a routine of the

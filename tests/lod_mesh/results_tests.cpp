@@ -3,12 +3,14 @@
 // read, and the writer says why it wrote nothing.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "lod_fixture.h"
 #include "lod_reader.h"
 #include "lod_writer.h"
+#include "qx_format.h"
 
 namespace {
 
@@ -100,7 +102,7 @@ TEST_F(LodResults, WriterSaysWhyItWroteNothing)
         corners.push_back(i);
     }
     test_support::add_surface(many_corners, corners, {}, {}, 0);
-    EXPECT_EQ(lod_check_object(many_corners, LOD_MAX_OUTPUT_VERTICES), 0);
+    EXPECT_EQ(lod_check_object(many_corners, LOD_MAX_OUTPUT_VERTICES), LOD_OBJECT_REFUSED);
     EXPECT_EQ(lod_write_file(earlier.c_str(), many_corners, "v\n"), LOD_OBJECT_REFUSED);
     EXPECT_EQ(test_support::read_file(earlier), "kept");
 
@@ -108,12 +110,32 @@ TEST_F(LodResults, WriterSaysWhyItWroteNothing)
     const std::string missing_folder = temp.path("none/tri.lod");
     EXPECT_EQ(lod_write_file(missing_folder.c_str(), triangle, "v\n"), LOD_CANNOT_OPEN);
 
-    EXPECT_EQ(lod_check_object(triangle, LOD_MAX_OUTPUT_VERTICES), 1);
+    EXPECT_EQ(lod_check_object(triangle, LOD_MAX_OUTPUT_VERTICES), LOD_OK);
     test_support::StdoutCapture capture;
     EXPECT_EQ(lod_write_file(earlier.c_str(), triangle, "v\n"), LOD_OK);
     EXPECT_EQ(capture.text(), "outputing tri\nv\nv\nv\n");
     EXPECT_EQ(test_support::read_file(earlier),
               test_support::read_file(test_support::test_data_path("lod_mesh/triangle.lod")));
+}
+
+TEST(LodResultText, EveryResultHasATextOfItsOwn)
+{
+    std::set<std::string> texts;
+    for (int result = LOD_OK; result <= LOD_TEXTURE_BEYOND_TABLE; ++result) {
+        const std::string text = lod_result_text(static_cast<LodResult>(result));
+        EXPECT_NE(text, "unknown result") << result;
+        EXPECT_TRUE(texts.insert(text).second) << text;
+    }
+}
+
+TEST(QxResultText, EveryResultHasATextOfItsOwn)
+{
+    std::set<std::string> texts;
+    for (int result = QX_OK; result <= QX_DOF_LINE_CHANGES; ++result) {
+        const std::string text = qx_result_text(static_cast<QxResult>(result));
+        EXPECT_NE(text, "unknown result") << result;
+        EXPECT_TRUE(texts.insert(text).second) << text;
+    }
 }
 
 }  // namespace
