@@ -24,9 +24,6 @@ enum {
     LOD_IMPORT_MAX_SURFACES = 4000,   /* surfaces of a file the LOD importer opens */
     LOD_QX_LOAD_MAX_VERTICES = 12000, /* vertices of a level mesh of a QX model */
     LOD_QX_LOAD_MAX_SURFACES = 4000,  /* surfaces of a level mesh of a QX model */
-    /* The surfaces of one object being built, made before the object: as
-     * many as either reader's table holds. */
-    LOD_BUILD_MAX_SURFACES = LOD_IMPORT_MAX_SURFACES,
 
     /* The first line's word, read with a width one less ("%255s"), so that a
      * longer word stays inside the buffer and then fails the test. */
@@ -48,8 +45,6 @@ enum {
      * how many reads a move takes. */
     LOD_READ_SKIP_SIZE = 4096
 };
-static_assert(LOD_QX_LOAD_MAX_SURFACES <= LOD_BUILD_MAX_SURFACES,
-              "every surface read can be built");
 
 /* The writer formats a whole file in one static buffer and writes it with one
  * call, so the buffer holds the longest file its tables allow: every number

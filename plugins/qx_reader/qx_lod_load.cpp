@@ -2,21 +2,7 @@
  * texture of its largest texture index. */
 #include <cstring>
 
-#include "lod_reader.h"
 #include "qx_reader.h"
-
-/* The mesh loading's tables: one level file at a time. */
-static LodVertex qx_lod_vertices[LOD_QX_LOAD_MAX_VERTICES];
-static LodReadSurface qx_lod_surfaces[LOD_QX_LOAD_MAX_SURFACES];
-static LodReadTables qx_lod_tables = {qx_lod_vertices,
-                                      LOD_QX_LOAD_MAX_VERTICES,
-                                      qx_lod_surfaces,
-                                      LOD_QX_LOAD_MAX_SURFACES,
-                                      LOD_DEFAULT_SWITCH_DISTANCE,
-                                      0,
-                                      0,
-                                      LOD_RECORD_FILE,
-                                      -1};
 
 /* Splits the texture path at its last '/'; a path without one gives no texture. */
 static void qx_set_texture(HostObject *object, const char *texture_path)
@@ -77,7 +63,9 @@ LodResult qx_load_lod_file(QxImport *qx, int level_number, HostObject **mesh)
         display_message("import failed");
         return LOD_NAME_TOO_LONG;
     }
-    LodReadTables *tables = &qx_lod_tables;
+    LodReadTables *tables = &qx->lod_tables;
+    lod_read_tables_over(tables, qx->lod_vertices, LOD_QX_LOAD_MAX_VERTICES, qx->lod_surfaces,
+                         qx->lod_built_surfaces, LOD_QX_LOAD_MAX_SURFACES, &qx->lod_blocks);
     const LodResult result = lod_read_file(file_name, tables);
     if (result == LOD_CANNOT_OPEN) {
         printf("error: can't open LOD file: %s\r\n", file_name);

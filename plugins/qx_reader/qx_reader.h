@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "host.h"
-#include "lod_mesh.h"
+#include "lod_reader.h"
 #include "qx_dof_line.h"
 #include "qx_format.h"
 #include "transform_math.h"
@@ -61,6 +61,13 @@ typedef struct QxImport {
      * (qx_records.cpp). */
     QxDofBuffers dof_buffers;
     char mapped_comment[QX_MODEL_TEXT_SIZE];
+
+    /* The LOD mesh file of one level at a time (qx_lod_load.cpp). */
+    LodVertex lod_vertices[LOD_QX_LOAD_MAX_VERTICES];
+    LodReadSurface lod_surfaces[LOD_QX_LOAD_MAX_SURFACES];
+    HostSurface *lod_built_surfaces[LOD_QX_LOAD_MAX_SURFACES];
+    LodReadBlocks lod_blocks;
+    LodReadTables lod_tables;
 
     /* Set when the host gave no object for a holder, a model or the root:
      * the import fails with its dialog. */

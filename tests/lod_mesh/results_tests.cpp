@@ -64,7 +64,9 @@ TEST_F(LodResults, EachBrokenFileGivesItsReason)
         test_support::write_file(path, c.text);
         LodVertex vertices[2];
         LodReadSurface surfaces[2];
-        LodReadTables tables = {vertices, 2, surfaces, 2, 0.0f, -1, -1, LOD_RECORD_FILE, -1};
+        static LodReadBlocks blocks;
+        LodReadTables tables = {vertices, 2,  surfaces, nullptr,         2, &blocks,
+                                0.0f,     -1, -1,       LOD_RECORD_FILE, -1};
         EXPECT_EQ(lod_read_file(path.c_str(), &tables), c.result) << c.what;
         if (c.result == LOD_OK) {
             EXPECT_EQ(tables.vertex_count, 2) << c.what;
@@ -84,7 +86,9 @@ TEST_F(LodResults, MissingFileCannotBeOpened)
 {
     LodVertex vertex;
     LodReadSurface surface;
-    LodReadTables tables = {&vertex, 1, &surface, 1, 0.0f, 0, 0, LOD_RECORD_FILE, -1};
+    static LodReadBlocks blocks;
+    LodReadTables tables = {&vertex, 1, &surface, nullptr,         1, &blocks,
+                            0.0f,    0, 0,        LOD_RECORD_FILE, -1};
     EXPECT_EQ(lod_read_file(temp.path("none.lod").c_str(), &tables), LOD_CANNOT_OPEN);
     char why[LOD_FAILURE_TEXT_SIZE];
     lod_read_failure_text(why, LOD_CANNOT_OPEN, &tables);
