@@ -9,6 +9,14 @@
 #include "host.h"
 #include "number_text.h"
 
+/* The level-switch key that begins an object's data string, followed by its
+ * distance. */
+#define LOD_SWITCH_KEY "lodGate_2="
+
+/* The object URL text of an object imported from a lone LOD mesh file: the
+ * identity matrix, as the target system writes it. */
+#define LOD_IDENTITY_URL_TEXT "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0"
+
 /* Every table is static and fixed: these sizes are limits of the design. */
 enum {
     /* The writer's tables, one object at a time. */
@@ -28,8 +36,8 @@ enum {
     /* The first line's word, read with a width one less ("%255s"), so that a
      * longer word stays inside the buffer and then fails the test. */
     LOD_HEADER_WORD_SIZE = 256,
-    /* "lodGate_2=" and a "%#.10g" text with its terminator. */
-    LOD_KEY_TEXT_SIZE = 10 + NUMBER_TEXT_G10_SIZE,
+    /* The key and a "%#.10g" text with its terminator. */
+    LOD_KEY_TEXT_SIZE = (sizeof LOD_SWITCH_KEY - 1) + NUMBER_TEXT_G10_SIZE,
     /* "%d,%d,%.2x" of two ints and a byte, with room to spare. */
     LOD_MATERIAL_NAME_SIZE = 256,
     /* Why a file was refused: a record's name, two ints and a result's text. */

@@ -103,14 +103,13 @@ void lod_parse_material_name(const char *name, int *aux_value, unsigned int *fla
 float lod_switch_distance_of(const char *data)
 {
     float distance = 0.0f;
-    if (data != nullptr && sscanf(data, "lodGate_2=%f", &distance) == 1)
+    if (data != nullptr && sscanf(data, LOD_SWITCH_KEY "%f", &distance) == 1)
         return distance;
     return LOD_DEFAULT_SWITCH_DISTANCE;
 }
 
 void lod_switch_key_text(char *out, float distance)
 {
-    static const char key[] = "lodGate_2=";
-    memcpy(out, key, sizeof key - 1);
-    number_text_g10(out + sizeof key - 1, (double)distance);
+    memcpy(out, LOD_SWITCH_KEY, sizeof LOD_SWITCH_KEY - 1);
+    number_text_g10(out + sizeof LOD_SWITCH_KEY - 1, (double)distance);
 }

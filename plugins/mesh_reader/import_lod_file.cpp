@@ -20,9 +20,6 @@ extern const PluginRow plugin_row =
     plugin_file_importer("LOD", ".lod", "Veltaro .LOD files", import_lod_file,
                          ".LOD importer ver 1.0a", "LOD Import Plugin - Version 1.0a");
 
-static const char identity_url[] =
-    "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
-
 /* The object of a file read whole; null when the host gives no object. */
 static HostObject *mesh_import_build(const LodReadTables *tables)
 {
@@ -58,7 +55,7 @@ static HostObject *import_lod_file(const char *path)
         return nullptr;
     }
     lod_name_object(object, path, tables->switch_distance);
-    object_set_url(object, identity_url);
+    object_set_url(object, LOD_IDENTITY_URL_TEXT);
     display_message("Done.");
     return object;
 }

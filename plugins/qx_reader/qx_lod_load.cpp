@@ -56,7 +56,8 @@ LodResult qx_load_lod_file(QxImport *qx, int level_number, HostObject **mesh)
 {
     *mesh = nullptr;
     char file_name[QX_IMPORT_LOD_NAME_SIZE];
-    int length = snprintf(file_name, sizeof file_name, "%s%.3d.lod", qx->base_path, level_number);
+    int length =
+        snprintf(file_name, sizeof file_name, QX_LOD_FILE_NAME_FORMAT, qx->base_path, level_number);
     if (length < 0 || (size_t)length >= sizeof file_name) {
         printf("error: LOD file name longer than %d characters\r\n", QX_IMPORT_LOD_NAME_SIZE - 1);
         windows_message_dialog("QX import failed");

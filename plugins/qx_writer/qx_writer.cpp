@@ -68,12 +68,11 @@ static void write_text(FILE *file, const char *text)
     }
 }
 
-/* "%s%.3d.lod" of the base path and level, a line break in the path too as
- * CR LF. */
+/* The level's mesh file name, a line break in the base path too as CR LF. */
 static void write_mesh_file_name(const QxExport *qx, FILE *file, int level)
 {
     write_text(file, qx->base_path);
-    fprintf(file, "%.3d.lod", level);
+    fprintf(file, QX_LOD_FILE_LEVEL_FORMAT, level);
 }
 
 static void write_matrix_block(FILE *file, const float *m)
@@ -390,7 +389,7 @@ static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *
 
     if (nested_count > 0) {
         state.parts_number = ++qx->parts_counter;
-        fprintf(file, QX_TAG_PARTS "%d]\r\n", state.parts_number);
+        fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_PARTS) "\r\n", state.parts_number);
     }
     for (HostList *node = children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
@@ -398,15 +397,15 @@ static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *
             qx_write_object(qx, file, child);
     }
     if (nested_count > 0)
-        fprintf(file, QX_TAG_ENDPARTS "%d]\r\n", state.parts_number);
+        fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDPARTS) "\r\n", state.parts_number);
 
     const int group_number = ++qx->group_counter;
-    fprintf(file, QX_TAG_GROUP "%d]\r\n", group_number);
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_GROUP) "\r\n", group_number);
     const int is_reference = take_model_name(qx, object);
     write_transform_and_data(qx, file, object, state.slot_count > 0 ? state.matrix : nullptr,
                              is_reference);
     write_model_record(qx, file, state.slots, state.parts_number);
-    fprintf(file, QX_TAG_ENDGROUP "%d]\r\n", group_number);
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDGROUP) "\r\n", group_number);
 }
 
 static int starts_with(const char *text, const char *prefix)
@@ -494,7 +493,7 @@ static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
     if (kind != EMPTY_MODEL)
         return;
     const int group_number = ++qx->group_counter;
-    fprintf(file, QX_TAG_GROUP "%d]\r\n", group_number);
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_GROUP) "\r\n", group_number);
     const int is_reference = take_model_name(qx, object);
     if (is_file_reference(object)) {
         /* The record takes the transform that holds where it stands. */
@@ -511,7 +510,7 @@ static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
                                            QX_EMPTY_SLOT, QX_EMPTY_SLOT};
         write_model_record(qx, file, no_slots, -1);
     }
-    fprintf(file, QX_TAG_ENDGROUP "%d]\r\n", group_number);
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDGROUP) "\r\n", group_number);
 }
 
 /* Turns the mesh by the upper-left 3x3 of m, given the host column after
@@ -663,7 +662,7 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int
     }
     *level = take_level(qx, level_number_of(host_object_get_name(object)));
     const int path_length =
-        snprintf(qx->lod_path, sizeof qx->lod_path, "%s%.3d.lod", qx->base_path, *level);
+        snprintf(qx->lod_path, sizeof qx->lod_path, QX_LOD_FILE_NAME_FORMAT, qx->base_path, *level);
     if (path_length <= 0 || (size_t)path_length >= sizeof qx->lod_path) {
         qx->export_ok = 0;
         return 0;
@@ -708,7 +707,7 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int
     }
     if (qx->mesh_files_written++ == 0)
         qx->first_level_written = *level;
-    fprintf(file, QX_TAG_LOD "%d] ; ", *level);
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_LOD) " ; ", *level);
     write_mesh_file_name(qx, file, *level);
     fputs("\r\n", file);
     return 1;
@@ -828,9 +827,10 @@ int export_qx_file(const char *path, HostObject *object)
      * whole path, and a later import finds them there; but a user who chose
      * the folder expects them beside the file. */
     if (qx->mesh_files_written > 0 && dot_before_file_name(path))
-        windows_message_dialog("the path '%s' holds a '.' before its file name: the mesh files "
-                               "are named after the path cut at that '.', as '%s%.3d.lod'",
-                               path, qx->base_path, qx->first_level_written);
+        windows_message_dialog(
+            "the path '%s' holds a '.' before its file name: the mesh files "
+            "are named after the path cut at that '.', as '" QX_LOD_FILE_NAME_FORMAT "'",
+            path, qx->base_path, qx->first_level_written);
     /* No header of our own: only an imported file has one to copy. */
     if (header_missing) {
         windows_message_dialog("the file '%s' has no [FileHeader] record; a later import will "
