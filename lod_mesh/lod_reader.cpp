@@ -372,6 +372,16 @@ static LodResult lod_read_tables(LodBody *body, LodReadTables *tables)
     return result;
 }
 
+/* What a read finds, as before any file is read. */
+static void lod_clear_reading(LodReadTables *tables)
+{
+    tables->vertex_count = 0;
+    tables->surface_count = 0;
+    tables->switch_distance = LOD_DEFAULT_SWITCH_DISTANCE;
+    tables->failed_record = LOD_RECORD_FILE;
+    tables->failed_number = -1;
+}
+
 void lod_read_tables_over(LodReadTables *tables, LodVertex *vertices, int vertex_capacity,
                           LodReadSurface *surfaces, HostSurface **built_surfaces,
                           int surface_capacity, LodReadBlocks *blocks)
@@ -382,20 +392,12 @@ void lod_read_tables_over(LodReadTables *tables, LodVertex *vertices, int vertex
     tables->built_surfaces = built_surfaces;
     tables->surface_capacity = surface_capacity;
     tables->blocks = blocks;
-    tables->switch_distance = LOD_DEFAULT_SWITCH_DISTANCE;
-    tables->vertex_count = 0;
-    tables->surface_count = 0;
-    tables->failed_record = LOD_RECORD_FILE;
-    tables->failed_number = -1;
+    lod_clear_reading(tables);
 }
 
 LodResult lod_read_file(const char *path, LodReadTables *tables)
 {
-    tables->vertex_count = 0;
-    tables->surface_count = 0;
-    tables->switch_distance = LOD_DEFAULT_SWITCH_DISTANCE;
-    tables->failed_record = LOD_RECORD_FILE;
-    tables->failed_number = -1;
+    lod_clear_reading(tables);
     FILE *stream = fopen(path, "r");
     if (stream == nullptr)
         return LOD_CANNOT_OPEN;

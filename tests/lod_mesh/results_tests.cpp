@@ -122,24 +122,26 @@ TEST_F(LodResults, WriterSaysWhyItWroteNothing)
               test_support::read_file(test_support::test_data_path("lod_mesh/triangle.lod")));
 }
 
-TEST(LodResultText, EveryResultHasATextOfItsOwn)
+// Every result from first to last has a text of its own.
+template <typename Result>
+void expect_a_text_each(Result first, Result last, const char *(*text_of)(Result))
 {
     std::set<std::string> texts;
-    for (int result = LOD_OK; result <= LOD_TEXTURE_BEYOND_TABLE; ++result) {
-        const std::string text = lod_result_text(static_cast<LodResult>(result));
+    for (int result = first; result <= last; ++result) {
+        const std::string text = text_of(static_cast<Result>(result));
         EXPECT_NE(text, "unknown result") << result;
         EXPECT_TRUE(texts.insert(text).second) << text;
     }
 }
 
-TEST(QxResultText, EveryResultHasATextOfItsOwn)
+TEST(ResultTexts, EveryLodResultHasATextOfItsOwn)
 {
-    std::set<std::string> texts;
-    for (int result = QX_OK; result <= QX_DOF_LINE_CHANGES; ++result) {
-        const std::string text = qx_result_text(static_cast<QxResult>(result));
-        EXPECT_NE(text, "unknown result") << result;
-        EXPECT_TRUE(texts.insert(text).second) << text;
-    }
+    expect_a_text_each(LOD_OK, LOD_TEXTURE_BEYOND_TABLE, lod_result_text);
+}
+
+TEST(ResultTexts, EveryQxResultHasATextOfItsOwn)
+{
+    expect_a_text_each(QX_OK, QX_DOF_LINE_CHANGES, qx_result_text);
 }
 
 }  // namespace
