@@ -9,6 +9,14 @@
 #include "host.h"
 #include "number_text.h"
 
+/* The level-switch key that begins an object's data string, followed by its
+ * distance. */
+#define LOD_SWITCH_KEY "lodGate_2="
+
+/* The object URL text of an object imported from a lone LOD mesh file: the
+ * identity matrix, as the target system writes it. */
+#define LOD_IDENTITY_URL_TEXT "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0"
+
 /* Every table is static and fixed: these sizes are limits of the design. */
 enum {
     /* The writer's tables, one object at a time. */
@@ -24,15 +32,12 @@ enum {
     LOD_IMPORT_MAX_SURFACES = 4000,   /* surfaces of a file the LOD importer opens */
     LOD_QX_LOAD_MAX_VERTICES = 12000, /* vertices of a level mesh of a QX model */
     LOD_QX_LOAD_MAX_SURFACES = 4000,  /* surfaces of a level mesh of a QX model */
-    /* The surfaces of one object being built, made before the object: as
-     * many as either reader's table holds. */
-    LOD_BUILD_MAX_SURFACES = LOD_IMPORT_MAX_SURFACES,
 
     /* The first line's word, read with a width one less ("%255s"), so that a
      * longer word stays inside the buffer and then fails the test. */
     LOD_HEADER_WORD_SIZE = 256,
-    /* "lodGate_2=" and a "%#.10g" text with its terminator. */
-    LOD_KEY_TEXT_SIZE = 10 + NUMBER_TEXT_G10_SIZE,
+    /* The key and a "%#.10g" text with its terminator. */
+    LOD_KEY_TEXT_SIZE = (sizeof LOD_SWITCH_KEY - 1) + NUMBER_TEXT_G10_SIZE,
     /* "%d,%d,%.2x" of two ints and a byte, with room to spare. */
     LOD_MATERIAL_NAME_SIZE = 256,
     /* Why a file was refused: a record's name, two ints and a result's text. */
@@ -48,8 +53,6 @@ enum {
      * how many reads a move takes. */
     LOD_READ_SKIP_SIZE = 4096
 };
-static_assert(LOD_QX_LOAD_MAX_SURFACES <= LOD_BUILD_MAX_SURFACES,
-              "every surface read can be built");
 
 /* The writer formats a whole file in one static buffer and writes it with one
  * call, so the buffer holds the longest file its tables allow: every number
@@ -101,7 +104,9 @@ typedef enum LodResult {
     LOD_SURFACE_REFUSED,       /* the host gave no surface or did not set its material */
     LOD_NO_OBJECT,             /* the host gave no object */
     LOD_OBJECT_REFUSED,        /* the writer's tables cannot hold the object */
-    LOD_WRITE_ERROR            /* the stream reported an error on writing or closing */
+    LOD_WRITE_ERROR,           /* the stream reported an error on writing or closing */
+    LOD_NAME_TOO_LONG,         /* the file's name does not fit the reader's buffer */
+    LOD_TEXTURE_BEYOND_TABLE   /* a surface's texture index is past the caller's texture table */
 } LodResult;
 
 /* What a result says, to follow the name of the record it is about where it

@@ -52,6 +52,7 @@ typedef struct LodBody {
     int stream_ended;            /* the stream gave all it had */
     int stream_failed;           /* ... because reading failed */
     int point_is_dot;            /* the locale's decimal point is '.', as from_chars's */
+    LodReadBlocks *blocks;       /* the caller's */
 } LodBody;
 
 typedef enum LodItemKind { LOD_ITEM_FLOAT, LOD_ITEM_INT, LOD_ITEM_HEX } LodItemKind;
@@ -69,17 +70,15 @@ static_assert(sizeof(LodNumber) == sizeof(float) && sizeof(LodNumber) == sizeof(
  * writer writes. */
 enum { LOD_READ_LOOKAHEAD = 2 * NUMBER_TEXT_G10_SIZE };
 
-static char lod_read_block[LOD_READ_BLOCK_SIZE];
-static char lod_skip_block[LOD_READ_SKIP_SIZE];
-
 /* The white space of every locale. */
 static int lod_is_blank(char c)
 {
     return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\v' || c == '\f';
 }
 
-static void lod_body_start(LodBody *body, FILE *stream, const char *path)
+static void lod_body_start(LodBody *body, FILE *stream, const char *path, LodReadBlocks *blocks)
 {
+    body->blocks = blocks;
     body->stream = stream;
     body->path = path;
     body->scanf_stream = nullptr;
@@ -103,14 +102,14 @@ static void lod_body_end(LodBody *body)
 static int lod_body_fill(LodBody *body)
 {
     const size_t unread = body->length - body->next;
-    memmove(lod_read_block, lod_read_block + body->next, unread);
+    memmove(body->blocks->body, body->blocks->body + body->next, unread);
     body->block_at += body->next;
     body->length = unread;
     body->next = 0;
     if (body->stream_ended || unread == LOD_READ_BLOCK_SIZE)
         return 0;
     const size_t wanted = LOD_READ_BLOCK_SIZE - unread;
-    const size_t got = fread(lod_read_block + unread, 1, wanted, body->stream);
+    const size_t got = fread(body->blocks->body + unread, 1, wanted, body->stream);
     body->length += got;
     if (got < wanted) {
         body->stream_ended = 1;
@@ -123,7 +122,7 @@ static int lod_body_fill(LodBody *body)
 static int lod_body_skip_blanks(LodBody *body)
 {
     for (;;) {
-        while (body->next < body->length && lod_is_blank(lod_read_block[body->next]))
+        while (body->next < body->length && lod_is_blank(body->blocks->body[body->next]))
             body->next++;
         if (body->next < body->length)
             return 1;
@@ -165,8 +164,8 @@ static int lod_body_plain_near_end(LodBody *body, LodItemKind kind, LodNumber *n
     if (body->length - body->next < LOD_READ_LOOKAHEAD)
         lod_body_fill(body);
     for (;;) {
-        const char *start = lod_read_block + body->next;
-        const char *end = lod_read_block + body->length;
+        const char *start = body->blocks->body + body->next;
+        const char *end = body->blocks->body + body->length;
         const char *stop = lod_convert(kind, start, end, body->point_is_dot, number);
         if (stop == nullptr)
             return 0;
@@ -175,7 +174,7 @@ static int lod_body_plain_near_end(LodBody *body, LodItemKind kind, LodNumber *n
                 return -1;
             if (stop < end && !lod_is_blank(*stop))
                 return 0;
-            body->next = (size_t)(stop - lod_read_block);
+            body->next = (size_t)(stop - body->blocks->body);
             return 1;
         }
         /* The number may go on past the block: read on, unless the block is
@@ -191,15 +190,15 @@ static int lod_body_plain_near_end(LodBody *body, LodItemKind kind, LodNumber *n
  * character; -1 when the body has no more item or reading failed. */
 static inline int lod_body_plain(LodBody *body, LodItemKind kind, LodNumber *number)
 {
-    const char *start = lod_read_block + body->next;
-    const char *const end = lod_read_block + body->length;
+    const char *start = body->blocks->body + body->next;
+    const char *const end = body->blocks->body + body->length;
     while (start < end && lod_is_blank(*start))
         start++;
-    body->next = (size_t)(start - lod_read_block);
+    body->next = (size_t)(start - body->blocks->body);
     if (end - start >= LOD_READ_LOOKAHEAD) {
         const char *stop = lod_convert(kind, start, end, body->point_is_dot, number);
         if (stop != nullptr && stop < end && lod_is_blank(*stop)) {
-            body->next = (size_t)(stop - lod_read_block);
+            body->next = (size_t)(stop - body->blocks->body);
             return 1;
         }
     }
@@ -224,9 +223,9 @@ static FILE *lod_body_scanf_stream(LodBody *body)
     const unsigned long long at = body->block_at + body->next;
     while (body->scanf_at < at) {
         unsigned long long wanted = at - body->scanf_at;
-        if (wanted > sizeof lod_skip_block)
-            wanted = sizeof lod_skip_block;
-        const size_t got = fread(lod_skip_block, 1, (size_t)wanted, body->scanf_stream);
+        if (wanted > sizeof body->blocks->skip)
+            wanted = sizeof body->blocks->skip;
+        const size_t got = fread(body->blocks->skip, 1, (size_t)wanted, body->scanf_stream);
         body->scanf_at += got;
         if (got < wanted)
             return nullptr;
@@ -250,7 +249,7 @@ static int lod_body_scanned(LodBody *body, int consumed)
         unsigned long long wanted = body->scanf_at - block_end;
         if (wanted > LOD_READ_BLOCK_SIZE)
             wanted = LOD_READ_BLOCK_SIZE;
-        const size_t got = fread(lod_read_block, 1, (size_t)wanted, body->stream);
+        const size_t got = fread(body->blocks->body, 1, (size_t)wanted, body->stream);
         block_end += got;
         if (got < wanted)
             return 0;
@@ -373,13 +372,32 @@ static LodResult lod_read_tables(LodBody *body, LodReadTables *tables)
     return result;
 }
 
-LodResult lod_read_file(const char *path, LodReadTables *tables)
+/* What a read finds, as before any file is read. */
+static void lod_clear_reading(LodReadTables *tables)
 {
     tables->vertex_count = 0;
     tables->surface_count = 0;
     tables->switch_distance = LOD_DEFAULT_SWITCH_DISTANCE;
     tables->failed_record = LOD_RECORD_FILE;
     tables->failed_number = -1;
+}
+
+void lod_read_tables_over(LodReadTables *tables, LodVertex *vertices, int vertex_capacity,
+                          LodReadSurface *surfaces, HostSurface **built_surfaces,
+                          int surface_capacity, LodReadBlocks *blocks)
+{
+    tables->vertices = vertices;
+    tables->vertex_capacity = vertex_capacity;
+    tables->surfaces = surfaces;
+    tables->built_surfaces = built_surfaces;
+    tables->surface_capacity = surface_capacity;
+    tables->blocks = blocks;
+    lod_clear_reading(tables);
+}
+
+LodResult lod_read_file(const char *path, LodReadTables *tables)
+{
+    lod_clear_reading(tables);
     FILE *stream = fopen(path, "r");
     if (stream == nullptr)
         return LOD_CANNOT_OPEN;
@@ -388,7 +406,7 @@ LodResult lod_read_file(const char *path, LodReadTables *tables)
                -1);
     if (result == LOD_OK) {
         LodBody body;
-        lod_body_start(&body, stream, path);
+        lod_body_start(&body, stream, path, tables->blocks);
         result = lod_read_tables(&body, tables);
         lod_body_end(&body);
     }
@@ -444,10 +462,6 @@ void lod_name_object(HostObject *object, const char *path, float switch_distance
     object_set_name(object, last_slash != nullptr ? last_slash + 1 : path);
 }
 
-/* The surfaces of the object being built, coloured before the object is
- * made, so that a material the host refuses leaves no object behind. */
-static HostSurface *lod_new_surfaces[LOD_BUILD_MAX_SURFACES];
-
 /* A new surface with its own palette material; null when the host gives no
  * surface or does not take the material's palette index (a full palette, the
  * surface's index field being 16 bits wide). */
@@ -502,11 +516,13 @@ static void lod_add_corners(HostObject *object, HostSurface *surface, const LodV
 LodResult lod_build_object(const LodReadTables *tables, HostObject **object)
 {
     *object = nullptr;
-    if (tables->surface_count > LOD_BUILD_MAX_SURFACES)
+    if (tables->surface_count > tables->surface_capacity)
         return LOD_COUNT_BEYOND_TABLE;
+    /* Every surface is coloured before the object is made, so that a
+     * material the host refuses leaves no object behind. */
     for (int i = 0; i < tables->surface_count; i++) {
-        lod_new_surfaces[i] = lod_new_coloured_surface(&tables->surfaces[i]);
-        if (lod_new_surfaces[i] == nullptr)
+        tables->built_surfaces[i] = lod_new_coloured_surface(&tables->surfaces[i]);
+        if (tables->built_surfaces[i] == nullptr)
             return LOD_SURFACE_REFUSED;
     }
     HostObject *built = new_object(0);
@@ -517,7 +533,7 @@ LodResult lod_build_object(const LodReadTables *tables, HostObject **object)
         object_add_new_vertex(built, &point);
     }
     for (int i = 0; i < tables->surface_count; i++)
-        lod_add_corners(built, lod_new_surfaces[i], tables->vertices, &tables->surfaces[i]);
+        lod_add_corners(built, tables->built_surfaces[i], tables->vertices, &tables->surfaces[i]);
     *object = built;
     return LOD_OK;
 }

@@ -21,6 +21,8 @@ const char *lod_result_text(LodResult result)
     case LOD_NO_OBJECT: return "the host gave no object";
     case LOD_OBJECT_REFUSED: return "the writer's tables cannot hold the object";
     case LOD_WRITE_ERROR: return "the stream reported an error on writing or closing";
+    case LOD_NAME_TOO_LONG: return "has a name longer than the reader takes";
+    case LOD_TEXTURE_BEYOND_TABLE: return "has a texture index past the texture table";
     }
     return "unknown result";
 }
@@ -101,14 +103,13 @@ void lod_parse_material_name(const char *name, int *aux_value, unsigned int *fla
 float lod_switch_distance_of(const char *data)
 {
     float distance = 0.0f;
-    if (data != nullptr && sscanf(data, "lodGate_2=%f", &distance) == 1)
+    if (data != nullptr && sscanf(data, LOD_SWITCH_KEY "%f", &distance) == 1)
         return distance;
     return LOD_DEFAULT_SWITCH_DISTANCE;
 }
 
 void lod_switch_key_text(char *out, float distance)
 {
-    static const char key[] = "lodGate_2=";
-    memcpy(out, key, sizeof key - 1);
-    number_text_g10(out + sizeof key - 1, (double)distance);
+    memcpy(out, LOD_SWITCH_KEY, sizeof LOD_SWITCH_KEY - 1);
+    number_text_g10(out + sizeof LOD_SWITCH_KEY - 1, (double)distance);
 }

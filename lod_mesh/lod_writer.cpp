@@ -208,9 +208,9 @@ static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object,
     return LOD_OK;
 }
 
-int lod_check_object(HostObject *object, int corner_limit)
+LodResult lod_check_object(HostObject *object, int corner_limit)
 {
-    return lod_collect_object(&lod_writer_tables, object, corner_limit) == LOD_OK;
+    return lod_collect_object(&lod_writer_tables, object, corner_limit);
 }
 
 /* The tables of the object lod_check_object took, after it was moved: its

@@ -9,14 +9,15 @@
 
 #include "lod_mesh.h"
 
-/* 1 when the object can be written as an LOD mesh file that reads back: it
- * has a surface with corners, the writer's tables hold it, its corners are
- * no more than corner_limit (LOD_MAX_OUTPUT_VERTICES, or a reader's lower
- * limit) and every number of its vertex lines is finite. Otherwise shows a
- * dialog that names the object and why (the limit it breaks, the corner
- * that is not one of its vertices) and returns 0. Prints nothing; lets a
- * caller test the object before it changes anything. */
-int lod_check_object(HostObject *object, int corner_limit);
+/* LOD_OK when the object can be written as an LOD mesh file that reads
+ * back: it has a surface with corners, the writer's tables hold it, its
+ * corners are no more than corner_limit (LOD_MAX_OUTPUT_VERTICES, or a
+ * reader's lower limit) and every number of its vertex lines is finite.
+ * Otherwise shows a dialog that names the object and why (the limit it
+ * breaks, the corner that is not one of its vertices) and returns
+ * LOD_OBJECT_REFUSED. Prints nothing; lets a caller test the object before
+ * it changes anything. */
+LodResult lod_check_object(HostObject *object, int corner_limit);
 
 /* Writes the whole file for one object at path. The object is checked as
  * lod_check_object does before the file is opened, so a refused object

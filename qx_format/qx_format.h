@@ -25,6 +25,16 @@
 #define QX_TAG_ENDGROUP      "[ENDGroup:"
 #define QX_TAG_ENDPARTS      "[ENDParts:"
 
+/* A numbered tag with its record number and ']': the format it is written
+ * with and scanned with. */
+#define QX_TAG_NUMBER_FORMAT(tag) tag "%d]"
+
+/* A level's LOD mesh file name: the QX file's path cut at its first '.',
+ * then the level number of at least three digits. The level part alone is
+ * what follows a base path written apart. */
+#define QX_LOD_FILE_LEVEL_FORMAT "%.3d.lod"
+#define QX_LOD_FILE_NAME_FORMAT  "%s" QX_LOD_FILE_LEVEL_FORMAT
+
 /* The keywords that begin the two kinds of DOF line in a data text, each
  * with the blank before its first number. */
 #define QX_DOF_TRANSLATE_KEYWORD "(dofTranslate "
@@ -40,6 +50,9 @@
     "\n%s\n%u ; texindex\n%u ; width\n%u ; height\n%s ; modelDist\n%x ; flags\n"                   \
     "%u ; CRC\n"
 
+/* How the importer tells the records apart. These numbers never stand in a
+ * file: they are the target system's own names for its record kinds, kept so
+ * that its messages and ours speak of the same kinds. */
 typedef enum QxRecordKind {
     QX_KIND_ENDGROUP = 1,
     QX_KIND_ENDPARTS = 2,
@@ -65,7 +78,6 @@ enum {
     QX_MAX_LODS = 5,     /* level slots of a [Model] record */
     QX_NAME_SIZE = 256,  /* model and file-reference names, texture paths */
     QX_LINE_SIZE = 8192, /* one record line, or one line of a data text with its LF */
-    QX_TAG_COUNT = 16,   /* the record tags above */
 
     /* The importer: the target system's reader keeps these in fixed tables. */
     QX_MAX_MODELS = 1000,
@@ -77,7 +89,6 @@ enum {
     QX_HEADER_WORD_SIZE = 64,       /* the header's word, read with "%63s" */
     QX_IMPORT_BASE_PATH_SIZE = 260, /* the path in front of its first '.': a Windows path */
     QX_IMPORT_LOD_NAME_SIZE = 256,  /* a level's LOD mesh file name */
-    QX_TAG_FORMAT_SIZE = 256,       /* a numbered tag's scan format, "%d]" added */
 
     /* The exporter. */
     QX_EXPORT_PATH_SIZE = 256, /* the file's path of up to 255 characters */
@@ -102,5 +113,8 @@ typedef enum QxResult {
     QX_NO_END_MARK,     /* the file ends before the '#' that ends a text */
     QX_DOF_LINE_CHANGES /* a later import would not give the DOF line back as it is */
 } QxResult;
+
+/* What a result says, whole ("the file ends before the '#' that ends a text"). */
+const char *qx_result_text(QxResult result);
 
 #endif

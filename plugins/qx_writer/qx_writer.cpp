@@ -1,6 +1,5 @@
 #include "qx_writer.h"
 
-#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -11,41 +10,24 @@
 /* The one export's state. */
 static QxExport qx_export;
 
-/* What the host tells of an object's contents that the walk needs. */
-typedef struct ObjectContents {
-    int vertex_count;
-    int child_count;
-    HostList *vertices;
-    HostList *children;
-} ObjectContents;
-
 /* What a group keeps while its children are written. */
 typedef struct GroupState {
     int slots[QX_MAX_LODS];
     int slot_count;
     int mesh_count;
     int parts_number;
-    Matrix4 matrix; /* of the last mesh child that took a slot */
+    int nested_count; /* children that a later import makes models of */
+    Matrix4 matrix;   /* of the last mesh child that took a slot */
 } GroupState;
-
-static ObjectContents read_contents(HostObject *object)
-{
-    ObjectContents contents = {0, 0, nullptr, nullptr};
-    int unused_count = 0;
-    HostList *surfaces = nullptr;
-    host_object_get_contents(object, &contents.vertex_count, &unused_count, &contents.child_count,
-                             &contents.vertices, &surfaces, &contents.children);
-    return contents;
-}
 
 static int has_vertices(HostObject *object)
 {
-    return read_contents(object).vertex_count != 0;
+    return plugin_read_contents(object).vertex_count != 0;
 }
 
 static int has_children(HostObject *object)
 {
-    return read_contents(object).child_count != 0;
+    return plugin_read_contents(object).child_count != 0;
 }
 
 static const char *name_for_message(HostObject *object)
@@ -68,12 +50,11 @@ static void write_text(FILE *file, const char *text)
     }
 }
 
-/* "%s%.3d.lod" of the base path and level, a line break in the path too as
- * CR LF. */
+/* The level's mesh file name, a line break in the base path too as CR LF. */
 static void write_mesh_file_name(const QxExport *qx, FILE *file, int level)
 {
     write_text(file, qx->base_path);
-    fprintf(file, "%.3d.lod", level);
+    fprintf(file, QX_LOD_FILE_LEVEL_FORMAT, level);
 }
 
 static void write_matrix_block(FILE *file, const float *m)
@@ -87,18 +68,6 @@ static void write_matrix_block(FILE *file, const float *m)
             fputs(row < 3 ? " " : "\r\n", file);
         }
     }
-}
-
-/* Sixteen numbers in storage order; those the text does not give keep the
- * identity's values. */
-static void read_url_matrix(const char *url, float *m)
-{
-    matrix_identity(m);
-    if (url == nullptr)
-        return;
-    (void)sscanf(url, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &m[0], &m[1], &m[2], &m[3],
-                 &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12], &m[13], &m[14],
-                 &m[15]);
 }
 
 /* The "%d" three characters in front of the name's first '.', or from the
@@ -299,7 +268,7 @@ static void write_transform_and_data(QxExport *qx, FILE *file, HostObject *objec
     }
     Matrix4 url_matrix;
     const char *url = host_object_get_url(object);
-    read_url_matrix(url, url_matrix);
+    qx_read_url_matrix(url, url_matrix);
     if (url == nullptr)
         write_data_and_matrix(qx, file, object, url_matrix, NO_MATRIX);
     else
@@ -325,88 +294,6 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
         fprintf(file, "%d ; Parts number\r\n", parts_number);
     else
         fputs("-1 ; no Parts specified\r\n", file);
-}
-
-static void qx_write_object(QxExport *qx, FILE *file, HostObject *object);
-static int vertices_are_finite(HostObject *object);
-static int is_empty_model(HostObject *object);
-static void take_frame_of(QxExport *qx, HostObject *mesh);
-static void take_identity_frame(QxExport *qx);
-static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int *level);
-
-static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *children)
-{
-    GroupState state;
-    for (int i = 0; i < QX_MAX_LODS; i++)
-        state.slots[i] = -1;
-    state.slot_count = 0;
-    state.mesh_count = 0;
-    state.parts_number = -1;
-
-    /* Every child that a later import makes a model of must stand in the
-     * group's [Parts] block to come back under the group. */
-    int nested_count = 0;
-    for (HostList *node = children; node != nullptr; node = node->next)
-        if (has_children((HostObject *)node->item) || is_empty_model((HostObject *)node->item))
-            nested_count++;
-
-    /* A later import places every level of the model by the one [Matrix]
-     * block, so every level is written in the frame that block carries: that
-     * of the last mesh child taking a slot (one whose vertices can be written
-     * at all). */
-    HostObject *frame_mesh = nullptr;
-    int slot_meshes = 0;
-    for (HostList *node = children; node != nullptr; node = node->next) {
-        HostObject *child = (HostObject *)node->item;
-        if (slot_meshes < QX_MAX_LODS && has_vertices(child)) {
-            slot_meshes++;
-            if (vertices_are_finite(child))
-                frame_mesh = child;
-        }
-    }
-    if (frame_mesh != nullptr)
-        take_frame_of(qx, frame_mesh);
-    else
-        take_identity_frame(qx);
-    matrix_copy(state.matrix, qx->lod_matrix);
-
-    for (HostList *node = children; node != nullptr; node = node->next) {
-        HostObject *child = (HostObject *)node->item;
-        int level = QX_EMPTY_SLOT;
-        if (!has_vertices(child) || !write_mesh_in_frame(qx, file, child, &level))
-            continue;
-        state.mesh_count++;
-        if (state.slot_count < QX_MAX_LODS)
-            state.slots[state.slot_count++] = level;
-    }
-    if (state.mesh_count > QX_MAX_LODS) {
-        /* A later import would not find the others: the file does not hold
-         * the whole scene. */
-        windows_message_dialog("'%s' has %d LOD meshes; only the first %d fill its [Model] "
-                               "record, the others are written to their files alone",
-                               name_for_message(object), state.mesh_count, QX_MAX_LODS);
-        qx->export_ok = 0;
-    }
-
-    if (nested_count > 0) {
-        state.parts_number = ++qx->parts_counter;
-        fprintf(file, QX_TAG_PARTS "%d]\r\n", state.parts_number);
-    }
-    for (HostList *node = children; node != nullptr; node = node->next) {
-        HostObject *child = (HostObject *)node->item;
-        if (!has_vertices(child))
-            qx_write_object(qx, file, child);
-    }
-    if (nested_count > 0)
-        fprintf(file, QX_TAG_ENDPARTS "%d]\r\n", state.parts_number);
-
-    const int group_number = ++qx->group_counter;
-    fprintf(file, QX_TAG_GROUP "%d]\r\n", group_number);
-    const int is_reference = take_model_name(qx, object);
-    write_transform_and_data(qx, file, object, state.slot_count > 0 ? state.matrix : nullptr,
-                             is_reference);
-    write_model_record(qx, file, state.slots, state.parts_number);
-    fprintf(file, QX_TAG_ENDGROUP "%d]\r\n", group_number);
 }
 
 static int starts_with(const char *text, const char *prefix)
@@ -440,7 +327,7 @@ static EmptyObjectKind empty_object_kind(HostObject *object)
 
 static int is_empty_model(HostObject *object)
 {
-    const ObjectContents contents = read_contents(object);
+    const ObjectContents contents = plugin_read_contents(object);
     return contents.vertex_count == 0 && contents.child_count == 0 &&
            empty_object_kind(object) == EMPTY_MODEL;
 }
@@ -494,14 +381,14 @@ static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
     if (kind != EMPTY_MODEL)
         return;
     const int group_number = ++qx->group_counter;
-    fprintf(file, QX_TAG_GROUP "%d]\r\n", group_number);
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_GROUP) "\r\n", group_number);
     const int is_reference = take_model_name(qx, object);
     if (is_file_reference(object)) {
         /* The record takes the transform that holds where it stands. */
         const char *url = host_object_get_url(object);
         if (url != nullptr) {
             Matrix4 url_matrix;
-            read_url_matrix(url, url_matrix);
+            qx_read_url_matrix(url, url_matrix);
             write_matrix_block(file, url_matrix);
         }
         write_text(file, host_object_get_data(object));
@@ -511,88 +398,7 @@ static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
                                            QX_EMPTY_SLOT, QX_EMPTY_SLOT};
         write_model_record(qx, file, no_slots, -1);
     }
-    fprintf(file, QX_TAG_ENDGROUP "%d]\r\n", group_number);
-}
-
-/* Turns the mesh by the upper-left 3x3 of m, given the host column after
- * column. */
-static void turn_mesh(HostObject *object, const float *m)
-{
-    static const int columns[9] = {0, 4, 8, 1, 5, 9, 2, 6, 10};
-    HostMatrix3 rotation;
-    for (int i = 0; i < 9; i++)
-        rotation.m[i] = m[columns[i]];
-    HostPoint centre = {0.0f, 0.0f, 0.0f};
-    object_rotate_matrix(object, &rotation, &centre);
-}
-
-/* Elements 0-2, 4-6 and 8-10 are numbers. */
-static int rotation_is_finite(const float *m)
-{
-    for (int row = 0; row < 3; row++)
-        for (int column = 0; column < 3; column++)
-            if (!isfinite(m[4 * row + column]))
-                return 0;
-    return 1;
-}
-
-/* Keeps the mesh's vertices in the saved vertices; returns how many, or -1
- * when they do not fit (the LOD mesh writer refuses such a mesh anyway). */
-static int save_vertices(QxExport *qx, HostObject *object)
-{
-    int saved = 0;
-    HostList *const vertices = read_contents(object).vertices;
-    for (HostList *node = vertices; node != nullptr; node = node->next, saved++) {
-        if (saved >= LOD_MAX_SOURCE_VERTICES)
-            return -1;
-        qx->saved_vertices[saved] = *(const HostVertex *)node->item;
-    }
-    return saved;
-}
-
-static void restore_vertices(const QxExport *qx, HostObject *object, int saved)
-{
-    int i = 0;
-    HostList *const vertices = read_contents(object).vertices;
-    for (HostList *node = vertices; node != nullptr && i < saved; node = node->next, i++)
-        *(HostVertex *)node->item = qx->saved_vertices[i];
-}
-
-static int vertices_are_finite(HostObject *object)
-{
-    HostList *const vertices = read_contents(object).vertices;
-    for (HostList *node = vertices; node != nullptr; node = node->next) {
-        const HostVertex *vertex = (const HostVertex *)node->item;
-        if (!isfinite(vertex->x) || !isfinite(vertex->y) || !isfinite(vertex->z))
-            return 0;
-    }
-    return 1;
-}
-
-/* The frame the next meshes are written in, that of the mesh given. */
-static void take_frame_of(QxExport *qx, HostObject *mesh)
-{
-    qx->lod_centre = host_object_get_centre(mesh);
-    read_url_matrix(host_object_get_url(mesh), qx->lod_matrix);
-    qx->lod_matrix[3] = qx->lod_centre.x;
-    qx->lod_matrix[7] = qx->lod_centre.y;
-    qx->lod_matrix[11] = qx->lod_centre.z;
-    matrix_invert(qx->lod_matrix, qx->lod_matrix_inverse);
-    /* Turning by a singular matrix's inverse would leave the host's mesh as
-     * not-a-numbers; meshes in such a frame are written unturned. */
-    qx->frame_turns =
-        rotation_is_finite(qx->lod_matrix) && rotation_is_finite(qx->lod_matrix_inverse);
-    qx->frame_mesh = mesh;
-}
-
-/* For a group none of whose level meshes can give a frame. */
-static void take_identity_frame(QxExport *qx)
-{
-    qx->lod_centre.x = qx->lod_centre.y = qx->lod_centre.z = 0.0f;
-    matrix_identity(qx->lod_matrix);
-    matrix_identity(qx->lod_matrix_inverse);
-    qx->frame_turns = 1;
-    qx->frame_mesh = nullptr;
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDGROUP) "\r\n", group_number);
 }
 
 /* The first texture index of the mesh's written surfaces that a QX import
@@ -600,10 +406,7 @@ static void take_identity_frame(QxExport *qx)
  * is none, as entry 0 is never looked up. */
 static int texture_index_beyond_table(HostObject *object)
 {
-    int vertex_count = 0, unused_count = 0, child_count = 0;
-    HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
-    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
-                             &surfaces, &children);
+    HostList *const surfaces = plugin_read_contents(object).surfaces;
     for (HostList *node = surfaces; node != nullptr; node = node->next) {
         HostSurface *surface = (HostSurface *)node->item;
         if (surface_get_type(surface) != 0 || surface->corner_count == 0)
@@ -621,7 +424,7 @@ static int texture_index_beyond_table(HostObject *object)
  * Each refusal is shown in a dialog. */
 static int mesh_can_be_written(HostObject *object)
 {
-    if (!vertices_are_finite(object)) {
+    if (!qx_vertices_are_finite(object)) {
         windows_message_dialog("the mesh of '%s' has a vertex that is not a finite number; "
                                "it is not written",
                                name_for_message(object));
@@ -636,7 +439,7 @@ static int mesh_can_be_written(HostObject *object)
     }
     /* The importer reads a level of a model into a smaller table than the
      * LOD importer's. */
-    return lod_check_object(object, LOD_QX_LOAD_MAX_VERTICES);
+    return lod_check_object(object, LOD_QX_LOAD_MAX_VERTICES) == LOD_OK;
 }
 
 /* Printed once per vertex of every mesh written; it names a routine of the
@@ -663,7 +466,7 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int
     }
     *level = take_level(qx, level_number_of(host_object_get_name(object)));
     const int path_length =
-        snprintf(qx->lod_path, sizeof qx->lod_path, "%s%.3d.lod", qx->base_path, *level);
+        snprintf(qx->lod_path, sizeof qx->lod_path, QX_LOD_FILE_NAME_FORMAT, qx->base_path, *level);
     if (path_length <= 0 || (size_t)path_length >= sizeof qx->lod_path) {
         qx->export_ok = 0;
         return 0;
@@ -675,7 +478,6 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int
         qx->export_ok = 0;
         return 0;
     }
-    const int saved = save_vertices(qx, object);
     if (!qx->frame_turns) {
         /* The frame is the model's, given by its last level: name the
          * level that gives it and the one being written. */
@@ -685,22 +487,9 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int
         qx->export_ok = 0;
     }
 
-    HostPoint offset = {-qx->lod_centre.x, -qx->lod_centre.y, -qx->lod_centre.z};
-    translate_object(object, &offset);
-    if (qx->frame_turns)
-        turn_mesh(object, qx->lod_matrix_inverse);
-    object_calc_normals_force(object);
+    const int saved = qx_move_into_frame(qx, object);
     const int written = lod_write_moved_file(qx->lod_path, object, qx_lod_vertex_message) == LOD_OK;
-
-    /* Back through the moves the host is told of, then onto the exact
-     * coordinates kept before the first move. */
-    if (qx->frame_turns)
-        turn_mesh(object, qx->lod_matrix);
-    offset = qx->lod_centre;
-    translate_object(object, &offset);
-    if (saved >= 0)
-        restore_vertices(qx, object, saved);
-    object_calc_normals_force(object);
+    qx_move_back_from_frame(qx, object, saved);
 
     if (!written) {
         qx->export_ok = 0;
@@ -708,7 +497,7 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int
     }
     if (qx->mesh_files_written++ == 0)
         qx->first_level_written = *level;
-    fprintf(file, QX_TAG_LOD "%d] ; ", *level);
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_LOD) " ; ", *level);
     write_mesh_file_name(qx, file, *level);
     fputs("\r\n", file);
     return 1;
@@ -722,9 +511,79 @@ static void write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
                            "file, so a later import leaves it out",
                            name_for_message(object));
     qx->export_ok = 0;
-    take_frame_of(qx, object);
+    qx_take_frame_of(qx, object);
     int level = QX_EMPTY_SLOT;
     write_mesh_in_frame(qx, file, object, &level);
+}
+
+/* A group's level meshes, each written to its mesh file with its [LOD:n]
+ * line, into the group's state; its children written later are counted. */
+static void write_group_levels(QxExport *qx, FILE *file, HostObject *object, HostList *children,
+                               GroupState *state)
+{
+    for (int i = 0; i < QX_MAX_LODS; i++)
+        state->slots[i] = -1;
+    state->slot_count = 0;
+    state->mesh_count = 0;
+    state->parts_number = -1;
+
+    /* Every child that a later import makes a model of must stand in the
+     * group's [Parts] block to come back under the group. */
+    state->nested_count = 0;
+    for (HostList *node = children; node != nullptr; node = node->next)
+        if (has_children((HostObject *)node->item) || is_empty_model((HostObject *)node->item))
+            state->nested_count++;
+
+    /* A later import places every level of the model by the one [Matrix]
+     * block, so every level is written in the frame that block carries: that
+     * of the last mesh child taking a slot (one whose vertices can be written
+     * at all). */
+    HostObject *frame_mesh = nullptr;
+    int slot_meshes = 0;
+    for (HostList *node = children; node != nullptr; node = node->next) {
+        HostObject *child = (HostObject *)node->item;
+        if (slot_meshes < QX_MAX_LODS && has_vertices(child)) {
+            slot_meshes++;
+            if (qx_vertices_are_finite(child))
+                frame_mesh = child;
+        }
+    }
+    if (frame_mesh != nullptr)
+        qx_take_frame_of(qx, frame_mesh);
+    else
+        qx_take_identity_frame(qx);
+    matrix_copy(state->matrix, qx->lod_matrix);
+
+    for (HostList *node = children; node != nullptr; node = node->next) {
+        HostObject *child = (HostObject *)node->item;
+        int level = QX_EMPTY_SLOT;
+        if (!has_vertices(child) || !write_mesh_in_frame(qx, file, child, &level))
+            continue;
+        state->mesh_count++;
+        if (state->slot_count < QX_MAX_LODS)
+            state->slots[state->slot_count++] = level;
+    }
+    if (state->mesh_count > QX_MAX_LODS) {
+        /* A later import would not find the others: the file does not hold
+         * the whole scene. */
+        windows_message_dialog("'%s' has %d LOD meshes; only the first %d fill its [Model] "
+                               "record, the others are written to their files alone",
+                               name_for_message(object), state->mesh_count, QX_MAX_LODS);
+        qx->export_ok = 0;
+    }
+}
+
+/* The group's own block, after its levels and parts. */
+static void write_group_record(QxExport *qx, FILE *file, HostObject *object,
+                               const GroupState *state)
+{
+    const int group_number = ++qx->group_counter;
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_GROUP) "\r\n", group_number);
+    const int is_reference = take_model_name(qx, object);
+    write_transform_and_data(qx, file, object, state->slot_count > 0 ? state->matrix : nullptr,
+                             is_reference);
+    write_model_record(qx, file, state->slots, state->parts_number);
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDGROUP) "\r\n", group_number);
 }
 
 /* What the writing needs to know of the whole tree before it starts, in a
@@ -733,7 +592,7 @@ static void write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
  * start of the file. */
 static void survey_tree(QxExport *qx, HostObject *object)
 {
-    const ObjectContents contents = read_contents(object);
+    const ObjectContents contents = plugin_read_contents(object);
     if (object != host_get_world() && contents.vertex_count != 0) {
         claim_level(qx, level_number_of(host_object_get_name(object)));
         return;
@@ -746,21 +605,39 @@ static void survey_tree(QxExport *qx, HostObject *object)
         survey_tree(qx, (HostObject *)node->item);
 }
 
-/* Writes object and everything below it. */
+/* Writes object and everything below it. A group writes its levels, then
+ * its children without vertices (in a [Parts] block when any of them is a
+ * model), then its own block. */
 static void qx_write_object(QxExport *qx, FILE *file, HostObject *object)
 {
-    const ObjectContents contents = read_contents(object);
+    const ObjectContents contents = plugin_read_contents(object);
     if (object == host_get_world()) {
         for (HostList *node = contents.children; node != nullptr; node = node->next)
             qx_write_object(qx, file, (HostObject *)node->item);
         return;
     }
-    if (contents.vertex_count != 0)
+    if (contents.vertex_count != 0) {
         write_mesh_object(qx, file, object);
-    else if (contents.child_count != 0)
-        write_group(qx, file, object, contents.children);
-    else
+        return;
+    }
+    if (contents.child_count == 0) {
         write_empty_object(qx, file, object);
+        return;
+    }
+    GroupState state;
+    write_group_levels(qx, file, object, contents.children, &state);
+    if (state.nested_count > 0) {
+        state.parts_number = ++qx->parts_counter;
+        fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_PARTS) "\r\n", state.parts_number);
+    }
+    for (HostList *node = contents.children; node != nullptr; node = node->next) {
+        HostObject *child = (HostObject *)node->item;
+        if (!has_vertices(child))
+            qx_write_object(qx, file, child);
+    }
+    if (state.nested_count > 0)
+        fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDPARTS) "\r\n", state.parts_number);
+    write_group_record(qx, file, object, &state);
 }
 
 /* Whether the path's first '.' stands in a folder name, in front of the
@@ -828,9 +705,10 @@ int export_qx_file(const char *path, HostObject *object)
      * whole path, and a later import finds them there; but a user who chose
      * the folder expects them beside the file. */
     if (qx->mesh_files_written > 0 && dot_before_file_name(path))
-        windows_message_dialog("the path '%s' holds a '.' before its file name: the mesh files "
-                               "are named after the path cut at that '.', as '%s%.3d.lod'",
-                               path, qx->base_path, qx->first_level_written);
+        windows_message_dialog(
+            "the path '%s' holds a '.' before its file name: the mesh files "
+            "are named after the path cut at that '.', as '" QX_LOD_FILE_NAME_FORMAT "'",
+            path, qx->base_path, qx->first_level_written);
     /* No header of our own: only an imported file has one to copy. */
     if (header_missing) {
         windows_message_dialog("the file '%s' has no [FileHeader] record; a later import will "

@@ -70,6 +70,26 @@ typedef struct QxExport {
     char file_buffer[QX_EXPORT_FILE_BUFFER_SIZE];
 } QxExport;
 
+/* ---- The frame meshes are written in (qx_frame.cpp) ---- */
+
+/* Sixteen numbers of an object's URL text in storage order into m; those
+ * the text does not give keep the identity's values. */
+void qx_read_url_matrix(const char *url, float *m);
+/* Whether every vertex of the object is a finite point. */
+int qx_vertices_are_finite(HostObject *object);
+/* The frame the next meshes are written in: that of the mesh given... */
+void qx_take_frame_of(QxExport *qx, HostObject *mesh);
+/* ... or, for a group none of whose level meshes can give one, the identity. */
+void qx_take_identity_frame(QxExport *qx);
+/* Moves the mesh into the frame (centred on its centre, turned back by its
+ * rotation where the frame turns), its vertices kept first in the saved
+ * vertices; returns how many were kept, -1 when they do not fit. */
+int qx_move_into_frame(QxExport *qx, HostObject *object);
+/* Moves the mesh back and puts back the vertices kept. */
+void qx_move_back_from_frame(const QxExport *qx, HostObject *object, int saved);
+
+/* ---- The exporter (qx_writer.cpp) ---- */
+
 /* The exporter callback: 1 when the QX file and every mesh file were
  * written, else 0. */
 int export_qx_file(const char *path, HostObject *object);

@@ -98,10 +98,13 @@ Reading read_with(LodResult (*reader)(const char *, LodReadTables *), const std:
     // What an earlier file left: the readers write over it, fully or in part.
     std::memset(reading.vertices.data(), 0xA5, reading.vertices.size() * sizeof(LodVertex));
     std::memset(reading.surfaces.data(), 0x5A, reading.surfaces.size() * sizeof(LodReadSurface));
+    static LodReadBlocks blocks;
     LodReadTables tables = {reading.vertices.data(),
                             vertex_capacity,
                             reading.surfaces.data(),
+                            nullptr,
                             surface_capacity,
+                            &blocks,
                             -1.0f,
                             -1,
                             -1,
