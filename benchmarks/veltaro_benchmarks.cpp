@@ -5,6 +5,7 @@
 // element that stays flat while the size doubles means linear.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -282,8 +283,8 @@ void BM_QxReaderImportGroup(benchmark::State &state)
 // A floor runs beside the deliverable's benchmark of the same name, over the
 // same files: an export's floor formats the same numbers with std::to_chars
 // in the same ten significant digits and writes them once; an import's floor
-// reads the files whole and parses their numbers with std::from_chars.
-// scripts/bench prints each benchmark's time over its floor's.
+// reads each file whole, parses its numbers with std::from_chars and sums
+// them. scripts/bench prints each benchmark's time over its floor's.
 
 // The bytes of a file; empty when it cannot be read.
 std::string read_whole(const std::string &path)
@@ -305,10 +306,10 @@ bool is_blank(char c)
     return c == ' ' || c == '\r' || c == '\n' || c == '\t';
 }
 
-// Every white-space separated item of the files that parses as a number,
-// as a float; with numbers_with_point only those written with a point (the
-// "%#.10g" texts, whose ten digits give each float back exactly).
-std::vector<float> numbers_in(const std::vector<std::string> &paths, bool numbers_with_point)
+// Every white-space separated item of the files written with a point that
+// parses as a number (the "%#.10g" texts, whose ten digits give each float
+// back exactly), as a float.
+std::vector<float> numbers_with_point_in(const std::vector<std::string> &paths)
 {
     std::vector<float> numbers;
     for (const std::string &path : paths) {
@@ -324,7 +325,7 @@ std::vector<float> numbers_in(const std::vector<std::string> &paths, bool number
             float value = 0;
             const std::from_chars_result parsed = std::from_chars(item, at, value);
             const bool with_point = std::string(item, at).find('.') != std::string::npos;
-            if (parsed.ptr == at && at != item && (with_point || !numbers_with_point))
+            if (parsed.ptr == at && at != item && with_point)
                 numbers.push_back(value);
         }
     }
@@ -352,19 +353,42 @@ bool write_numbers_once(const std::vector<float> &numbers, std::vector<char> &bu
     return std::fclose(file) == 0 && written;
 }
 
-// The import floor: the files read whole and their numbers parsed.
-double read_numbers_once(const std::vector<std::string> &paths)
+// The import floor: each file read whole with one call into a buffer made
+// beforehand, every item that parses as a number parsed with std::from_chars
+// and summed; nothing is stored.
+bool read_numbers_once(const std::vector<std::string> &paths, std::vector<char> &bytes, double &sum)
 {
-    double sum = 0;
-    for (float value : numbers_in(paths, false))
-        sum += value;
-    return sum;
+    sum = 0;
+    for (const std::string &path : paths) {
+        std::FILE *file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr)
+            return false;
+        const size_t length = std::fread(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        const char *at = bytes.data();
+        const char *const end = at + length;
+        while (at < end) {
+            if (is_blank(*at)) {
+                ++at;
+                continue;
+            }
+            float value = 0;
+            const std::from_chars_result parsed = std::from_chars(at, end, value);
+            if (parsed.ec == std::errc()) {
+                sum += value;
+                at = parsed.ptr;
+            }
+            while (at < end && !is_blank(*at))
+                ++at;
+        }
+    }
+    return true;
 }
 
 void run_export_floor(benchmark::State &state, const std::vector<std::string> &written,
                       const std::string &floor_path)
 {
-    const std::vector<float> numbers = numbers_in(written, true);
+    const std::vector<float> numbers = numbers_with_point_in(written);
     if (numbers.empty())
         state.SkipWithError("the export wrote no numbers");
     std::vector<char> buffer;
@@ -378,8 +402,19 @@ void run_export_floor(benchmark::State &state, const std::vector<std::string> &w
 
 void run_import_floor(benchmark::State &state, const std::vector<std::string> &files)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(read_numbers_once(files));
+    // Room for the largest file and one byte more, so that one read takes it whole.
+    size_t largest = 0;
+    for (const std::string &path : files)
+        largest = std::max(largest, read_whole(path).size());
+    std::vector<char> bytes(largest + 1);
+    for (auto _ : state) {
+        double sum = 0;
+        if (!read_numbers_once(files, bytes, sum)) {
+            state.SkipWithError("a file of the floor could not be read");
+            break;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
 }
 
 // The LOD file of one mesh and the QX files of the QX scene, as the exports
@@ -499,6 +534,32 @@ void BM_HostVertexAtIndex(benchmark::State &state)
     report_size(state, count);
 }
 
+// The contents of every child of a group, as the preview and the QX export
+// ask for each object they walk.
+void BM_HostObjectGetContents(benchmark::State &state)
+{
+    const int count = static_cast<int>(state.range(0));
+    standin::reset_scene();
+    HostObject *group = test_support::make_object(1, "group", host_get_world());
+    for (int i = 0; i < count; ++i)
+        test_support::make_object(0, "child", group);
+    HostList *children = nullptr;
+    host_object_get_contents(group, nullptr, nullptr, nullptr, nullptr, nullptr, &children);
+    for (auto _ : state) {
+        int64_t sum = 0;
+        for (HostList *node = children; node != nullptr; node = node->next) {
+            int vertex_count = 0, surface_count = 0, child_count = 0;
+            HostList *vertices = nullptr, *surfaces = nullptr, *grandchildren = nullptr;
+            host_object_get_contents(static_cast<HostObject *>(node->item), &vertex_count,
+                                     &surface_count, &child_count, &vertices, &surfaces,
+                                     &grandchildren);
+            sum += vertex_count + child_count;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    report_size(state, count);
+}
+
 void doubling_sizes(benchmark::internal::Benchmark *benchmark)
 {
     for (int size = kSmallestSize; size <= kLargestSize; size *= 2)
@@ -517,6 +578,7 @@ BENCHMARK(BM_QxReaderImportGroup_Floor)->Apply(doubling_sizes);
 BENCHMARK(BM_HostListIndexVertexList)->Apply(doubling_sizes);
 BENCHMARK(BM_HostListAddItem)->Apply(doubling_sizes);
 BENCHMARK(BM_HostVertexAtIndex)->Apply(doubling_sizes);
+BENCHMARK(BM_HostObjectGetContents)->Apply(doubling_sizes);
 
 }  // namespace
 
@@ -533,8 +595,9 @@ int main(int argc, char **argv)
         }
     }
     benchmark::AddCustomContext("stdout", kStdoutNote);
-    benchmark::AddCustomContext("elements", "corners of the meshes (host operations: vertices or "
-                                            "list items); sizes double");
+    benchmark::AddCustomContext("elements",
+                                "corners of the meshes (host operations: vertices, objects or "
+                                "list items); sizes double");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     standin::unload_plugins();

@@ -10,6 +10,14 @@
 #include "number_text.h"
 #include "table_guard.h"
 
+/* The level-switch key that begins an object's data string, followed by its
+ * distance. */
+#define LOD_SWITCH_KEY "lodGate_2="
+
+/* The object URL text of an object imported from a lone LOD mesh file: the
+ * identity matrix, as the target system writes it. */
+#define LOD_IDENTITY_URL_TEXT "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0"
+
 /* Every table is static and fixed: these sizes are limits of the design. */
 enum {
     /* The writer's tables, one object at a time. */
@@ -25,22 +33,47 @@ enum {
     LOD_IMPORT_MAX_SURFACES = 4000,   /* surfaces of a file the LOD importer opens */
     LOD_QX_LOAD_MAX_VERTICES = 12000, /* vertices of a level mesh of a QX model */
     LOD_QX_LOAD_MAX_SURFACES = 4000,  /* surfaces of a level mesh of a QX model */
-    /* The surfaces of one object being built, made before the object: as
-     * many as either reader's table holds. */
-    LOD_BUILD_MAX_SURFACES = LOD_IMPORT_MAX_SURFACES,
 
     /* The first line's word, read with a width one less ("%255s"), so that a
      * longer word stays inside the buffer and then fails the test. */
     LOD_HEADER_WORD_SIZE = 256,
-    /* "lodGate_2=" and a "%#.10g" text with its terminator. */
-    LOD_KEY_TEXT_SIZE = 10 + NUMBER_TEXT_G10_SIZE,
+    /* The key and a "%#.10g" text with its terminator. */
+    LOD_KEY_TEXT_SIZE = (sizeof LOD_SWITCH_KEY - 1) + NUMBER_TEXT_G10_SIZE,
     /* "%d,%d,%.2x" of two ints and a byte, with room to spare. */
     LOD_MATERIAL_NAME_SIZE = 256,
     /* Why a file was refused: a record's name, two ints and a result's text. */
-    LOD_FAILURE_TEXT_SIZE = 256
+    LOD_FAILURE_TEXT_SIZE = 256,
+
+    /* The readers take a file's body in blocks of this many characters and
+     * convert each number where it lies: the read calls and the moves at a
+     * block's end are then a small part of the work, and a number text
+     * longer than a block, which no file has, is read by fscanf. */
+    LOD_READ_BLOCK_SIZE = 65536,
+    /* A text that fscanf reads is reached through a second stream of the
+     * file, moved on in reads of this many characters: the size only sets
+     * how many reads a move takes. */
+    LOD_READ_SKIP_SIZE = 4096
 };
-static_assert(LOD_QX_LOAD_MAX_SURFACES <= LOD_BUILD_MAX_SURFACES,
-              "every surface read can be built");
+
+/* The writer formats a whole file in one static buffer and writes it with one
+ * call, so the buffer holds the longest file its tables allow: every number
+ * at its longest, each followed by its blank or line end. */
+enum {
+    /* "1 LODShape", "1", the distance, the vertex count and, after the
+     * vertex lines, the surface count, each with its CR LF. */
+    LOD_HEADER_TEXT_LONGEST =
+        12 + 3 + (NUMBER_TEXT_F6_LONGEST + 2) + 2 * (NUMBER_TEXT_INT_LONGEST + 2),
+    /* Eight numbers, each with the blank or CR after it, then LF. */
+    LOD_VERTEX_LINE_LONGEST = 8 * (NUMBER_TEXT_G10_LONGEST + 1) + 1,
+    /* Colour word and flags, texture index, corner count and aux value, the
+     * normal, the corners, then CR LF. */
+    LOD_SURFACE_LINE_LONGEST =
+        2 * (NUMBER_TEXT_HEX_LONGEST + 1) + 3 * (NUMBER_TEXT_INT_LONGEST + 1) +
+        3 * (NUMBER_TEXT_G10_LONGEST + 1) + LOD_MAX_CORNERS * (NUMBER_TEXT_INT_LONGEST + 1) + 2,
+    LOD_FILE_TEXT_SIZE = LOD_HEADER_TEXT_LONGEST +
+                         LOD_MAX_OUTPUT_VERTICES * LOD_VERTEX_LINE_LONGEST +
+                         LOD_MAX_SURFACES * LOD_SURFACE_LINE_LONGEST
+};
 
 enum {
     LOD_FLAG_AXIS_Y = 0x08,
@@ -72,7 +105,9 @@ typedef enum LodResult {
     LOD_SURFACE_REFUSED,       /* the host gave no surface or did not set its material */
     LOD_NO_OBJECT,             /* the host gave no object */
     LOD_OBJECT_REFUSED,        /* the writer's tables cannot hold the object */
-    LOD_WRITE_ERROR            /* the stream reported an error on writing or closing */
+    LOD_WRITE_ERROR,           /* the stream reported an error on writing or closing */
+    LOD_NAME_TOO_LONG,         /* the file's name does not fit the reader's buffer */
+    LOD_TEXTURE_BEYOND_TABLE   /* a surface's texture index is past the caller's texture table */
 } LodResult;
 
 /* What a result says, to follow the name of the record it is about where it

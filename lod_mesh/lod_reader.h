@@ -1,6 +1,7 @@
 /* The reading core of the LOD mesh file, shared by the LOD importer and the
- * QX importer's mesh loading. Each importer keeps its own static tables and
- * turns the results into its own messages: lod_read_file reads a whole file
+ * QX importer's mesh loading. It keeps no state of its own: each importer
+ * keeps the tables and blocks in its own record and turns the results into
+ * its own messages: lod_read_file reads a whole file
  * into the tables, lod_build_object makes the host object of them; the
  * importer then sets any texture and calls object_calc_normals. */
 #ifndef LOD_MESH_LOD_READER_H
@@ -19,13 +20,22 @@ typedef enum LodRecord {
     LOD_RECORD_SURFACE
 } LodRecord;
 
+/* The blocks a file's body is read through. */
+typedef struct LodReadBlocks {
+    char body[LOD_READ_BLOCK_SIZE];
+    char skip[LOD_READ_SKIP_SIZE];
+} LodReadBlocks;
+
 /* One file as read: the caller's tables and their capacities, and what
- * lod_read_file found in the file. */
+ * lod_read_file found in the file. built_surfaces has an entry for each of
+ * surfaces: the host surfaces lod_build_object makes of them. */
 typedef struct LodReadTables {
     LodVertex *vertices;
     int vertex_capacity;
     LodReadSurface *surfaces;
+    HostSurface **built_surfaces;
     int surface_capacity;
+    LodReadBlocks *blocks;
     float switch_distance; /* the third line */
     int vertex_count;
     int surface_count;
@@ -34,6 +44,12 @@ typedef struct LodReadTables {
     LodRecord failed_record;
     int failed_number;
 } LodReadTables;
+
+/* Points tables at the caller's storage, for reads to come: vertices and
+ * surfaces of the capacities given, built_surfaces as large as surfaces. */
+void lod_read_tables_over(LodReadTables *tables, LodVertex *vertices, int vertex_capacity,
+                          LodReadSurface *surfaces, HostSurface **built_surfaces,
+                          int surface_capacity, LodReadBlocks *blocks);
 
 /* Opens path as text, reads the header ("1 LODShape", a line that is not
  * tested, the switch distance) and the vertex and surface tables into
@@ -56,10 +72,9 @@ void lod_show_not_lod_file(const char *path);
  * one new palette material named "%d,%d,%.2x", then new_object(0), its
  * vertices and the surfaces' corners. Does not call object_calc_normals.
  * On LOD_OK *object is the new object; otherwise it is null and no object
- * was made: LOD_COUNT_BEYOND_TABLE for more than LOD_BUILD_MAX_SURFACES
- * surfaces, LOD_SURFACE_REFUSED when the host gives no surface or does not
- * set one to its material's palette index (the palette entries added so far
- * stay), LOD_NO_OBJECT when the host gives no object. */
+ * was made: LOD_COUNT_BEYOND_TABLE for more surfaces than the table holds, LOD_SURFACE_REFUSED when
+ * the host gives no surface or does not set one to its material's palette index (the palette
+ * entries added so far stay), LOD_NO_OBJECT when the host gives no object. */
 LodResult lod_build_object(const LodReadTables *tables, HostObject **object);
 
 /* Gives a newly read object the level-switch key of the distance read as

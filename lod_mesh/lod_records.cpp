@@ -1,5 +1,6 @@
 #include "lod_mesh.h"
 
+#include <charconv>
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
@@ -20,6 +21,8 @@ const char *lod_result_text(LodResult result)
     case LOD_NO_OBJECT: return "the host gave no object";
     case LOD_OBJECT_REFUSED: return "the writer's tables cannot hold the object";
     case LOD_WRITE_ERROR: return "the stream reported an error on writing or closing";
+    case LOD_NAME_TOO_LONG: return "has a name longer than the reader takes";
+    case LOD_TEXTURE_BEYOND_TABLE: return "has a texture index past the texture table";
     }
     return "unknown result";
 }
@@ -61,9 +64,31 @@ unsigned int lod_axis_flag(float normal_x, float normal_y, float normal_z)
     return LOD_FLAG_AXIS_Z;
 }
 
+/* A name of three plain numbers, as the readers write it: 1 with its fields,
+ * converted with from_chars. Any other name is left to sscanf. */
+static int lod_parse_plain_material_name(const char *name, int *aux_value, unsigned int *flags)
+{
+    const char *end = name + strlen(name);
+    int ignored = 0;
+    int aux = 0;
+    unsigned int bits = 0;
+    std::from_chars_result field = std::from_chars(name, end, ignored);
+    if (field.ec != std::errc() || *field.ptr != ',')
+        return 0;
+    field = std::from_chars(field.ptr + 1, end, aux);
+    if (field.ec != std::errc() || *field.ptr != ',')
+        return 0;
+    field = std::from_chars(field.ptr + 1, end, bits, 16);
+    if (field.ec != std::errc() || field.ptr != end)
+        return 0;
+    *aux_value = aux;
+    *flags = bits;
+    return 1;
+}
+
 void lod_parse_material_name(const char *name, int *aux_value, unsigned int *flags)
 {
-    if (name == nullptr)
+    if (name == nullptr || lod_parse_plain_material_name(name, aux_value, flags))
         return;
     int ignored = 0;
     int aux = 0;
@@ -78,14 +103,13 @@ void lod_parse_material_name(const char *name, int *aux_value, unsigned int *fla
 float lod_switch_distance_of(const char *data)
 {
     float distance = 0.0f;
-    if (data != nullptr && sscanf(data, "lodGate_2=%f", &distance) == 1)
+    if (data != nullptr && sscanf(data, LOD_SWITCH_KEY "%f", &distance) == 1)
         return distance;
     return LOD_DEFAULT_SWITCH_DISTANCE;
 }
 
 void lod_switch_key_text(char *out, float distance)
 {
-    static const char key[] = "lodGate_2=";
-    memcpy(out, key, sizeof key - 1);
-    number_text_g10(out + sizeof key - 1, (double)distance);
+    memcpy(out, LOD_SWITCH_KEY, sizeof LOD_SWITCH_KEY - 1);
+    number_text_g10(out + sizeof LOD_SWITCH_KEY - 1, (double)distance);
 }

@@ -1,6 +1,8 @@
 #include "lod_writer.h"
 
+#include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 /* The tables of the object being written, filled by one walk of the host's
  * lists that also checks them, then printed. */
@@ -14,8 +16,13 @@ typedef struct LodWriterTables {
     LodVertex output_vertices[LOD_MAX_OUTPUT_VERTICES];
     TABLE_GUARD(after_output_vertices);
     int output_count;
-    int has_vertices; /* an object without vertices writes nothing */
     float switch_distance;
+    /* What a moved object's tables are made again from: each output
+     * vertex's source vertex, and each surface's flags but its axis bit. */
+    int output_sources[LOD_MAX_OUTPUT_VERTICES];
+    TABLE_GUARD(after_output_sources);
+    unsigned int surface_flags[LOD_MAX_SURFACES];
+    TABLE_GUARD(after_surface_flags);
 } LodWriterTables;
 
 static LodWriterTables lod_writer_tables;
@@ -44,7 +51,15 @@ static LodResult lod_refuse(HostObject *object, const char *reason, int limit)
     return LOD_OBJECT_REFUSED;
 }
 
-static LodResult lod_refuse_corner(HostObject *object, const char *reason)
+static LodResult lod_refuse_not_finite(HostObject *object)
+{
+    windows_message_dialog("the mesh of '%s' has a vertex that is not a finite number; "
+                           "it is not written",
+                           lod_printable_name(object));
+    return LOD_OBJECT_REFUSED;
+}
+
+static LodResult lod_refuse_because(HostObject *object, const char *reason)
 {
     windows_message_dialog("can't export '%s' as a LOD file: %s", lod_printable_name(object),
                            reason);
@@ -78,11 +93,11 @@ static LodResult lod_collect_corners(const LodWriterTables *tables, HostObject *
     HostList *corner = surface->corners;
     for (int i = 0; i < surface->corner_count; i++, corner = corner->next) {
         if (corner == nullptr)
-            return lod_refuse_corner(object, "a surface has fewer corners than its corner count");
+            return lod_refuse_because(object, "a surface has fewer corners than its corner count");
         const SVertex *svertex = (const SVertex *)corner->item;
         int number = list_index(vertices, svertex->vertex);
         if (number < 0 || number >= tables->source_count)
-            return lod_refuse_corner(object, "a surface corner is not one of its vertices");
+            return lod_refuse_because(object, "a surface corner is not one of its vertices");
         record->vertex_numbers[i] = number;
         record->u[i] = svertex->u;
         record->v[i] = svertex->v;
@@ -116,7 +131,7 @@ static void lod_describe_surface(HostSurface *surface, LodSurface *record)
 }
 
 static LodResult lod_collect_surfaces(LodWriterTables *tables, HostObject *object,
-                                      HostList *vertices, HostList *surfaces)
+                                      HostList *vertices, HostList *surfaces, int corner_limit)
 {
     tables->surface_count = 0;
     int corner_total = 0;
@@ -129,14 +144,14 @@ static LodResult lod_collect_surfaces(LodWriterTables *tables, HostObject *objec
         if (surface->corner_count > LOD_MAX_CORNERS)
             return lod_refuse(object, "a surface has more corners than", LOD_MAX_CORNERS);
         corner_total += surface->corner_count;
-        if (corner_total > LOD_MAX_OUTPUT_VERTICES)
-            return lod_refuse(object, "its surfaces have more corners in all than",
-                              LOD_MAX_OUTPUT_VERTICES);
+        if (corner_total > corner_limit)
+            return lod_refuse(object, "its surfaces have more corners in all than", corner_limit);
         LodSurface *record = &tables->surfaces[tables->surface_count];
         LodResult result = lod_collect_corners(tables, object, vertices, surface, record);
         if (result != LOD_OK)
             return result;
         lod_describe_surface(surface, record);
+        tables->surface_flags[tables->surface_count] = record->flags;
         record->flags |= lod_axis_flag(record->normal_x, record->normal_y, record->normal_z);
         tables->surface_count++;
     }
@@ -154,30 +169,23 @@ static void lod_expand_corners(LodWriterTables *tables)
             *output = tables->source_vertices[record->vertex_numbers[i]];
             output->u = record->u[i];
             output->v = record->v[i];
+            tables->output_sources[tables->output_count] = record->vertex_numbers[i];
             record->vertex_numbers[i] = tables->output_count++;
         }
     }
 }
 
-/* Fills the tables from the object, or refuses it with a dialog before
- * anything could go past a table. */
-static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object)
+/* Every number of the vertex lines is finite: a reader may not read "inf"
+ * or "nan" back, so such a file would not open again. */
+static int lod_output_is_finite(const LodWriterTables *tables)
 {
-    int vertex_count = 0, unused_count = 0, child_count = 0;
-    HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
-    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
-                             &surfaces, &children);
-    tables->has_vertices = vertex_count > 0;
-    if (!tables->has_vertices)
-        return LOD_OK;
-    LodResult result = lod_collect_vertices(tables, object, vertices);
-    if (result == LOD_OK)
-        result = lod_collect_surfaces(tables, object, vertices, surfaces);
-    if (result != LOD_OK)
-        return result;
-    lod_expand_corners(tables);
-    tables->switch_distance = lod_switch_distance_of(host_object_get_data(object));
-    return LOD_OK;
+    for (int i = 0; i < tables->output_count; i++) {
+        const LodVertex *vertex = &tables->output_vertices[i];
+        if (!isfinite(vertex->x) || !isfinite(vertex->y) || !isfinite(vertex->z) ||
+            !isfinite(vertex->u) || !isfinite(vertex->v))
+            return 0;
+    }
+    return 1;
 }
 
 /* The guards between the tables (table_guard.h), poisoned before the
@@ -197,61 +205,168 @@ static void lod_guard_tables(LodWriterTables *tables)
     TABLE_GUARD_SET(tables, after_source_vertices);
     TABLE_GUARD_SET(tables, after_surfaces);
     TABLE_GUARD_SET(tables, after_output_vertices);
+    TABLE_GUARD_SET(tables, after_output_sources);
+    TABLE_GUARD_SET(tables, after_surface_flags);
 #else
     (void)tables;
 #endif
 }
 
-int lod_check_object(HostObject *object)
+/* Fills the tables from the object, or refuses it with a dialog before
+ * anything could go past a table. An object without a corner to write is
+ * refused too: its file would read back as no mesh at all. */
+static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object, int corner_limit)
 {
-    lod_guard_tables(&lod_writer_tables);
-    return lod_collect_object(&lod_writer_tables, object) == LOD_OK;
+    lod_guard_tables(tables);
+    int vertex_count = 0, unused_count = 0, child_count = 0;
+    HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
+    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
+                             &surfaces, &children);
+    if (vertex_count <= 0)
+        return lod_refuse_because(object, "it has no vertices");
+    LodResult result = lod_collect_vertices(tables, object, vertices);
+    if (result == LOD_OK)
+        result = lod_collect_surfaces(tables, object, vertices, surfaces, corner_limit);
+    if (result != LOD_OK)
+        return result;
+    lod_expand_corners(tables);
+    if (tables->output_count == 0)
+        return lod_refuse_because(object, "it has no surface with corners");
+    if (!lod_output_is_finite(tables))
+        return lod_refuse_not_finite(object);
+    tables->switch_distance = lod_switch_distance_of(host_object_get_data(object));
+    return LOD_OK;
+}
+
+LodResult lod_check_object(HostObject *object, int corner_limit)
+{
+    return lod_collect_object(&lod_writer_tables, object, corner_limit);
+}
+
+/* The tables of the object lod_check_object took, after it was moved: its
+ * vertices and its surfaces' normals read again, the rest kept. An object
+ * whose lists no longer match the tables is collected whole. */
+static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *object)
+{
+    int vertex_count = 0, unused_count = 0, child_count = 0;
+    HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
+    host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
+                             &surfaces, &children);
+    int v = 0;
+    for (HostList *node = vertices; node != nullptr; node = node->next, v++) {
+        if (v == tables->source_count)
+            return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+        const HostVertex *vertex = (const HostVertex *)node->item;
+        tables->source_vertices[v].x = vertex->x;
+        tables->source_vertices[v].y = vertex->y;
+        tables->source_vertices[v].z = vertex->z;
+    }
+    int s = 0;
+    for (HostList *node = surfaces; node != nullptr; node = node->next) {
+        HostSurface *surface = (HostSurface *)node->item;
+        if (!lod_is_exported_surface(surface))
+            continue;
+        if (s == tables->surface_count)
+            return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+        LodSurface *record = &tables->surfaces[s];
+        record->normal_x = surface->normal_x;
+        record->normal_y = surface->normal_y;
+        record->normal_z = surface->normal_z;
+        record->flags = tables->surface_flags[s] |
+                        lod_axis_flag(record->normal_x, record->normal_y, record->normal_z);
+        s++;
+    }
+    if (v != tables->source_count || s != tables->surface_count)
+        return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+    for (int i = 0; i < tables->output_count; i++) {
+        const LodVertex *source = &tables->source_vertices[tables->output_sources[i]];
+        LodVertex *output = &tables->output_vertices[i];
+        output->x = source->x;
+        output->y = source->y;
+        output->z = source->z;
+    }
+    return lod_output_is_finite(tables) ? LOD_OK : lod_refuse_not_finite(object);
 }
 
 /* ---- Printing ---- */
 
-static void lod_print_number(FILE *stream, float value, const char *after)
+/* The file of the object being written, formatted whole, then written with
+ * one call. */
+static char lod_file_text[LOD_FILE_TEXT_SIZE];
+
+static char *lod_put_text(char *at, const char *text, size_t length)
 {
-    char text[NUMBER_TEXT_G10_SIZE];
-    number_text_g10(text, (double)value);
-    fputs(text, stream);
-    fputs(after, stream);
+    memcpy(at, text, length);
+    return at + length;
 }
 
-static void lod_print_vertex_line(FILE *stream, const LodVertex *vertex)
+static char *lod_put_number(char *at, float value, char after)
 {
-    lod_print_number(stream, vertex->x, " ");
-    lod_print_number(stream, vertex->y, " ");
-    lod_print_number(stream, vertex->z, " ");
-    lod_print_number(stream, vertex->nx, " ");
-    lod_print_number(stream, vertex->ny, " ");
-    lod_print_number(stream, vertex->nz, " ");
-    lod_print_number(stream, vertex->u, " ");
-    lod_print_number(stream, vertex->v, "\r\n");
+    at += number_text_g10(at, (double)value);
+    *at++ = after;
+    return at;
 }
 
-static void lod_print_surface_line(FILE *stream, const LodSurface *record)
+static char *lod_put_int(char *at, int value, char after)
 {
-    fprintf(stream, "%.4x %d %d %d %.2x ", record->colour_word, record->texture_index,
-            record->vertex_count, record->aux_value, record->flags);
-    lod_print_number(stream, record->normal_x, " ");
-    lod_print_number(stream, record->normal_y, " ");
-    lod_print_number(stream, record->normal_z, " ");
+    at = number_text_put_int(at, value);
+    *at++ = after;
+    return at;
+}
+
+static char *lod_put_hex(char *at, unsigned int value, int digits, char after)
+{
+    at = number_text_put_hex(at, value, digits);
+    *at++ = after;
+    return at;
+}
+
+static char *lod_put_vertex_line(char *at, const LodVertex *vertex)
+{
+    at = lod_put_number(at, vertex->x, ' ');
+    at = lod_put_number(at, vertex->y, ' ');
+    at = lod_put_number(at, vertex->z, ' ');
+    at = lod_put_number(at, vertex->nx, ' ');
+    at = lod_put_number(at, vertex->ny, ' ');
+    at = lod_put_number(at, vertex->nz, ' ');
+    at = lod_put_number(at, vertex->u, ' ');
+    at = lod_put_number(at, vertex->v, '\r');
+    *at++ = '\n';
+    return at;
+}
+
+static char *lod_put_surface_line(char *at, const LodSurface *record)
+{
+    at = lod_put_hex(at, record->colour_word, 4, ' ');
+    at = lod_put_int(at, record->texture_index, ' ');
+    at = lod_put_int(at, record->vertex_count, ' ');
+    at = lod_put_int(at, record->aux_value, ' ');
+    at = lod_put_hex(at, record->flags, 2, ' ');
+    at = lod_put_number(at, record->normal_x, ' ');
+    at = lod_put_number(at, record->normal_y, ' ');
+    at = lod_put_number(at, record->normal_z, ' ');
     for (int i = 0; i < record->vertex_count; i++)
-        fprintf(stream, "%d ", record->vertex_numbers[i]);
-    fputs("\r\n", stream);
+        at = lod_put_int(at, record->vertex_numbers[i], ' ');
+    return lod_put_text(at, "\r\n", 2);
 }
 
-static void lod_write_shape(FILE *stream, const LodWriterTables *tables)
+/* The whole file into lod_file_text; its length. The tables' limits keep it
+ * within LOD_FILE_TEXT_SIZE. */
+static size_t lod_format_shape(const LodWriterTables *tables)
 {
-    char distance_text[NUMBER_TEXT_F6_SIZE];
-    number_text_f6(distance_text, tables->switch_distance);
-    fprintf(stream, "1 LODShape\r\n1\r\n%s\r\n%d\r\n", distance_text, tables->output_count);
+    static const char header[] = "1 LODShape\r\n1\r\n";
+    char *at = lod_put_text(lod_file_text, header, sizeof header - 1);
+    at += number_text_f6(at, tables->switch_distance);
+    at = lod_put_text(at, "\r\n", 2);
+    at = lod_put_int(at, tables->output_count, '\r');
+    *at++ = '\n';
     for (int i = 0; i < tables->output_count; i++)
-        lod_print_vertex_line(stream, &tables->output_vertices[i]);
-    fprintf(stream, "%d\r\n", tables->surface_count);
+        at = lod_put_vertex_line(at, &tables->output_vertices[i]);
+    at = lod_put_int(at, tables->surface_count, '\r');
+    *at++ = '\n';
     for (int s = 0; s < tables->surface_count; s++)
-        lod_print_surface_line(stream, &tables->surfaces[s]);
+        at = lod_put_surface_line(at, &tables->surfaces[s]);
+    return (size_t)(at - lod_file_text);
 }
 
 /* The standard-output lines of one object, then its file. */
@@ -260,30 +375,44 @@ static void lod_output_object(FILE *stream, const LodWriterTables *tables, HostO
 {
     /* "outputing" is kept as the target system writes it. */
     printf("outputing %s\n", lod_printable_name(object));
-    if (!tables->has_vertices)
-        return;
     for (int i = 0; i < tables->source_count; i++)
         fputs(vertex_message, stdout);
-    lod_write_shape(stream, tables);
+    fwrite(lod_file_text, 1, lod_format_shape(tables), stream);
 }
 
-LodResult lod_write_file(const char *path, HostObject *object, const char *vertex_message)
+/* Writes the collected tables of object at path. */
+static LodResult lod_write_tables(const char *path, const LodWriterTables *tables,
+                                  HostObject *object, const char *vertex_message)
 {
-    LodWriterTables *tables = &lod_writer_tables;
-    lod_guard_tables(tables);
-    LodResult result = lod_collect_object(tables, object);
-    if (result != LOD_OK)
-        return result; /* refused with a dialog; an earlier file of that name is kept */
     FILE *stream = fopen(path, "wb");
     if (stream == nullptr) {
         windows_message_dialog("can't open file '%s' for writing", path);
         return LOD_CANNOT_OPEN;
     }
     lod_output_object(stream, tables, object, vertex_message);
-    const int stream_failed = ferror(stream);
+    /* Flushed here: some C libraries' fclose does not report a failed last write. */
+    const int stream_failed = fflush(stream) != 0 || ferror(stream);
     if (fclose(stream) != 0 || stream_failed) {
         windows_message_dialog("error writing file '%s'", path);
         return LOD_WRITE_ERROR;
     }
     return LOD_OK;
+}
+
+LodResult lod_write_file(const char *path, HostObject *object, const char *vertex_message)
+{
+    LodWriterTables *tables = &lod_writer_tables;
+    const LodResult result = lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+    if (result != LOD_OK)
+        return result; /* refused with a dialog; an earlier file of that name is kept */
+    return lod_write_tables(path, tables, object, vertex_message);
+}
+
+LodResult lod_write_moved_file(const char *path, HostObject *object, const char *vertex_message)
+{
+    LodWriterTables *tables = &lod_writer_tables;
+    const LodResult result = lod_collect_moved_object(tables, object);
+    if (result != LOD_OK)
+        return result;
+    return lod_write_tables(path, tables, object, vertex_message);
 }

@@ -110,3 +110,18 @@ int number_text_f6(char out[NUMBER_TEXT_F6_SIZE], float value)
     *written.ptr = '\0';
     return (int)(written.ptr - out);
 }
+
+char *number_text_put_int(char *out, int value)
+{
+    return std::to_chars(out, out + NUMBER_TEXT_INT_LONGEST, value).ptr;
+}
+
+char *number_text_put_hex(char *out, unsigned int value, int digits)
+{
+    char text[NUMBER_TEXT_HEX_LONGEST];
+    const size_t length = (size_t)(std::to_chars(text, text + sizeof text, value, 16).ptr - text);
+    for (int i = (int)length; i < digits; i++)
+        *out++ = '0';
+    memcpy(out, text, length);
+    return out + length;
+}

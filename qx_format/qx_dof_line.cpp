@@ -175,6 +175,22 @@ static void import_end(QxTextBuilder *end, const char *rest)
     qx_text_append(end, rest, length);
 }
 
+/* The end that the exporter writes, into end (buffers->end). An end that
+ * the importer would not turn back into the same text (a name without
+ * parentheses, further numbers, anything before or after the name's
+ * parentheses) is written as it stands, so that no part of it is lost. */
+static void file_end(QxDofBuffers *buffers, QxTextBuilder *end, const char *rest)
+{
+    export_end(end, rest);
+    QxTextBuilder back;
+    qx_text_start(&back, buffers->check, sizeof buffers->check);
+    import_end(&back, end->text);
+    if (end->overflow || back.overflow || strcmp(back.text, rest) != 0) {
+        qx_text_start(end, buffers->end, sizeof buffers->end);
+        append_text(end, rest);
+    }
+}
+
 /* The mapped form of the DOF line held in buffers->line (without its LF),
  * whose numbers end at rest_at, into buffers->mapped. */
 static QxResult map_line(QxDofBuffers *buffers, const float *matrix, QxDofWay way,
@@ -189,18 +205,7 @@ static QxResult map_line(QxDofBuffers *buffers, const float *matrix, QxDofWay wa
         else
             import_end(&end, rest);
     } else {
-        /* An end that the importer would not turn back into the same text
-         * (a name without parentheses, further numbers, anything before or
-         * after the name's parentheses) is written as it stands, so that no
-         * part of it is lost. */
-        export_end(&end, rest);
-        QxTextBuilder back;
-        qx_text_start(&back, buffers->check, sizeof buffers->check);
-        import_end(&back, end.text);
-        if (end.overflow || back.overflow || strcmp(back.text, rest) != 0) {
-            qx_text_start(&end, buffers->end, sizeof buffers->end);
-            append_text(&end, rest);
-        }
+        file_end(buffers, &end, rest);
     }
 
     qx_dof_map(matrix, dof);
@@ -248,4 +253,69 @@ QxResult qx_dof_map_text(QxDofBuffers *buffers, const float *matrix, QxDofWay wa
         text += length + (size_t)has_lf;
     }
     return result.overflow ? QX_TEXT_TOO_LONG : QX_OK;
+}
+
+/* The length of the line at text, without its LF. */
+static size_t line_length(const char *text)
+{
+    return strcspn(text, "\n");
+}
+
+/* Whether the DOF line at line (length characters) has only finite numbers;
+ * its numbers are read into dof from a copy in copy. */
+static int finite_dof_line(const char *line, size_t length, char *copy, QxDofLine *dof,
+                           int *rest_at)
+{
+    memcpy(copy, line, length);
+    copy[length] = '\0';
+    *rest_at = qx_dof_parse(copy, dof);
+    if (*rest_at < 0)
+        return 0;
+    const int count =
+        dof->kind == QX_DOF_TRANSLATE ? QX_DOF_TRANSLATE_NUMBERS : QX_DOF_ROTATE_NUMBERS;
+    for (int i = 0; i < count; i++) {
+        if (!isfinite(dof->read[i]))
+            return 0;
+    }
+    return 1;
+}
+
+/* Whether a line of the text read back gives the original line: the same
+ * text, or for a DOF line the same kind and end with finite numbers. */
+static int line_reads_back(QxDofBuffers *buffers, const char *original, size_t original_length,
+                           const char *back, size_t back_length)
+{
+    if (original_length == back_length && memcmp(original, back, original_length) == 0)
+        return 1;
+    if (original_length >= sizeof buffers->line || back_length >= sizeof buffers->check)
+        return 0;
+    QxDofLine was, is;
+    int was_rest, is_rest;
+    return finite_dof_line(original, original_length, buffers->line, &was, &was_rest) &&
+           finite_dof_line(back, back_length, buffers->check, &is, &is_rest) &&
+           was.kind == is.kind && strcmp(buffers->line + was_rest, buffers->check + is_rest) == 0;
+}
+
+QxResult qx_dof_text_reads_back(QxDofBuffers *buffers, const float *matrix, const char *written,
+                                const char *original, char *back, size_t size)
+{
+    /* As the importer maps a comment: ten-digit numbers where the text fits,
+     * else the shortest ones. */
+    if (qx_dof_map_text(buffers, matrix, QX_DOF_FROM_FILE, QX_DOF_NUMBERS_G10, written, back,
+                        size) != QX_OK &&
+        qx_dof_map_text(buffers, matrix, QX_DOF_FROM_FILE, QX_DOF_NUMBERS_SHORT, written, back,
+                        size) != QX_OK)
+        return QX_TEXT_TOO_LONG;
+    const char *read = back;
+    for (;;) {
+        const size_t original_length = line_length(original);
+        const size_t read_length = line_length(read);
+        if (!line_reads_back(buffers, original, original_length, read, read_length) ||
+            (original[original_length] == '\n') != (read[read_length] == '\n'))
+            return QX_DOF_LINE_CHANGES;
+        if (original[original_length] == '\0')
+            return QX_OK;
+        original += original_length + 1;
+        read += read_length + 1;
+    }
 }

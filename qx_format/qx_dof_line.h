@@ -104,4 +104,13 @@ void qx_dof_guard_buffers(QxDofBuffers *buffers);
 QxResult qx_dof_map_text(QxDofBuffers *buffers, const float *matrix, QxDofWay way,
                          QxDofNumbers numbers, const char *text, char *out, size_t size);
 
+/* Whether written, a comment text as an export wrote it into the frame of
+ * matrix, comes back from a later import as original: the importer maps it
+ * by matrix into back (size characters, what it takes for the text), and
+ * every line must come back as it was, a DOF line but for the form of its
+ * numbers, which must be finite. Returns QX_OK, QX_TEXT_TOO_LONG when the
+ * text read back does not fit back, or QX_DOF_LINE_CHANGES. */
+QxResult qx_dof_text_reads_back(QxDofBuffers *buffers, const float *matrix, const char *written,
+                                const char *original, char *back, size_t size);
+
 #endif

@@ -25,11 +25,34 @@
 #define QX_TAG_ENDGROUP      "[ENDGroup:"
 #define QX_TAG_ENDPARTS      "[ENDParts:"
 
+/* A numbered tag with its record number and ']': the format it is written
+ * with and scanned with. */
+#define QX_TAG_NUMBER_FORMAT(tag) tag "%d]"
+
+/* A level's LOD mesh file name: the QX file's path cut at its first '.',
+ * then the level number of at least three digits. The level part alone is
+ * what follows a base path written apart. */
+#define QX_LOD_FILE_LEVEL_FORMAT "%.3d.lod"
+#define QX_LOD_FILE_NAME_FORMAT  "%s" QX_LOD_FILE_LEVEL_FORMAT
+
 /* The keywords that begin the two kinds of DOF line in a data text, each
  * with the blank before its first number. */
 #define QX_DOF_TRANSLATE_KEYWORD "(dofTranslate "
 #define QX_DOF_ROTATE_KEYWORD    "(dofRotate "
 
+/* The texts the importer keeps in its holder objects, which the exporter
+ * copies out again: the header record, and one block per texture record
+ * (its path, texindex, width, height, modelDist as a "%#.10g" text, flags
+ * and CRC). */
+#define QX_HEADER_HOLDER_FORMAT QX_TAG_FILEHEADER "\n%d ; major\n%d ; minor\n%s\n"
+#define QX_TEXTURE_HOLDER_BLOCK_FORMAT                                                             \
+    QX_TAG_TEXTUREFILE                                                                             \
+    "\n%s\n%u ; texindex\n%u ; width\n%u ; height\n%s ; modelDist\n%x ; flags\n"                   \
+    "%u ; CRC\n"
+
+/* How the importer tells the records apart. These numbers never stand in a
+ * file: they are the target system's own names for its record kinds, kept so
+ * that its messages and ours speak of the same kinds. */
 typedef enum QxRecordKind {
     QX_KIND_ENDGROUP = 1,
     QX_KIND_ENDPARTS = 2,
@@ -55,7 +78,6 @@ enum {
     QX_MAX_LODS = 5,     /* level slots of a [Model] record */
     QX_NAME_SIZE = 256,  /* model and file-reference names, texture paths */
     QX_LINE_SIZE = 8192, /* one record line, or one line of a data text with its LF */
-    QX_TAG_COUNT = 16,   /* the record tags above */
 
     /* The importer: the target system's reader keeps these in fixed tables. */
     QX_MAX_MODELS = 1000,
@@ -67,21 +89,32 @@ enum {
     QX_HEADER_WORD_SIZE = 64,       /* the header's word, read with "%63s" */
     QX_IMPORT_BASE_PATH_SIZE = 260, /* the path in front of its first '.': a Windows path */
     QX_IMPORT_LOD_NAME_SIZE = 256,  /* a level's LOD mesh file name */
-    QX_TAG_FORMAT_SIZE = 256,       /* a numbered tag's scan format, "%d]" added */
 
     /* The exporter. */
-    QX_EXPORT_PATH_SIZE = 256,       /* the file's path of up to 255 characters */
-    QX_EXPORT_LOD_PATH_SIZE = 288,   /* its base path, "%.3d" of any int and ".lod" */
-    QX_EXPORT_DATA_TEXT_SIZE = 32768 /* a group's data text whose DOF lines are mapped */
+    QX_EXPORT_PATH_SIZE = 256, /* the file's path of up to 255 characters */
+    /* Level numbers a mesh object's name can give: "%d" read from at most
+     * three characters. */
+    QX_NAME_LEVEL_LOWEST = -99,
+    QX_NAME_LEVEL_HIGHEST = 999,
+    QX_EXPORT_LOD_PATH_SIZE = 288,    /* its base path, "%.3d" of any int and ".lod" */
+    QX_EXPORT_DATA_TEXT_SIZE = 32768, /* a group's data text whose DOF lines are mapped */
+    /* The QX file goes out through a buffer of this size: a scene's file,
+     * which names its meshes' files rather than holding them, fits it whole
+     * and is written with one call; a larger one in pieces of this size. */
+    QX_EXPORT_FILE_BUFFER_SIZE = 1 << 20
 };
 
 /* What the text routines of both sides return. */
 typedef enum QxResult {
     QX_OK,
-    QX_NOT_A_DOF_LINE, /* the line passes unchanged */
-    QX_LINE_TOO_LONG,  /* a line, or its rewritten form, does not fit its buffer */
-    QX_TEXT_TOO_LONG,  /* a text, or its rewritten form, does not fit its buffer */
-    QX_NO_END_MARK     /* the file ends before the '#' that ends a text */
+    QX_NOT_A_DOF_LINE,  /* the line passes unchanged */
+    QX_LINE_TOO_LONG,   /* a line, or its rewritten form, does not fit its buffer */
+    QX_TEXT_TOO_LONG,   /* a text, or its rewritten form, does not fit its buffer */
+    QX_NO_END_MARK,     /* the file ends before the '#' that ends a text */
+    QX_DOF_LINE_CHANGES /* a later import would not give the DOF line back as it is */
 } QxResult;
+
+/* What a result says, whole ("the file ends before the '#' that ends a text"). */
+const char *qx_result_text(QxResult result);
 
 #endif

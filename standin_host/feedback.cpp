@@ -1,7 +1,14 @@
 // Message boxes and the status line. The stand-in host has no windows: it
 // logs every text (tests read the log) and shows dialogs on standard error.
+// And whether standard output is a terminal, which sets how it is buffered.
 #include <cstdarg>
 #include <cstdio>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "host_state.h"
 
@@ -30,6 +37,15 @@ std::vector<std::string> dialogs()
 const std::string &status_line()
 {
     return scene().status_line;
+}
+
+bool standard_output_is_terminal()
+{
+#if defined(_WIN32)
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
 }
 
 }  // namespace standin

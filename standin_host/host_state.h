@@ -110,6 +110,10 @@ SurfaceRecord *find_surface(HostSurface *surface);
 HostObject *live_object(HostObject *object, const char *call = __builtin_FUNCTION());
 SurfaceRecord *live_surface(HostSurface *surface, const char *call = __builtin_FUNCTION());
 HostMaterial *live_material(HostMaterial *material, const char *call = __builtin_FUNCTION());
+// For the functions that read an object straight from its record, as the
+// modeller does: the object as given, checked as live_object checks it only
+// where faults are recorded or end the run (tests and fuzz targets).
+HostObject *witnessed_object(HostObject *object, const char *call = __builtin_FUNCTION());
 
 // ---- The witness of the deliverables' faults (witness.cpp) ----
 

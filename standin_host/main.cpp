@@ -13,6 +13,9 @@
 
 namespace {
 
+// Bytes of standard output written at a time where it is no terminal.
+constexpr size_t kStdoutBufferSize = 1 << 16;
+
 std::string executable_directory(const char *argv0)
 {
     std::error_code failure;
@@ -32,8 +35,12 @@ int usage()
 
 int main(int argc, char **argv)
 {
-    // Line-buffered like the interpreter's stdout, so the two keep their order.
-    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    // Fully buffered where standard output is no terminal, as the
+    // interpreter's channel is: an export prints a line per vertex. The Tcl
+    // commands that run deliverables flush both where one takes over from
+    // the other, so that the two keep their order.
+    std::setvbuf(stdout, nullptr, standin::standard_output_is_terminal() ? _IOLBF : _IOFBF,
+                 kStdoutBufferSize);
     std::vector<std::string> plugin_paths;
     int next = 1;
     while (next < argc && std::strcmp(argv[next], "--plugin") == 0) {

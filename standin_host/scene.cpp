@@ -385,11 +385,15 @@ extern "C" HostList *host_selection_get_objects(void)
     return list;
 }
 
+// Read straight from the record, as the modeller does: the deliverables call
+// it for every object they walk. The other functions still check that the
+// object is one of the scene's, and this one too where the host is a witness
+// (witnessed_object).
 extern "C" void host_object_get_contents(HostObject *object, int *vertex_count, int *unused_count,
                                          int *child_count, HostList **vertices, HostList **surfaces,
                                          HostList **children)
 {
-    object = live_object(object);
+    object = witnessed_object(object);
     if (vertex_count)
         *vertex_count = object ? static_cast<int>(object->vertices.size()) : 0;
     if (unused_count)

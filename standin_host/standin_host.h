@@ -158,6 +158,10 @@ const std::vector<Message> &messages();  // every dialog and status text, in ord
 std::vector<std::string> dialogs();      // the dialog texts alone
 const std::string &status_line();
 
+// Whether standard output is a terminal: there the host's output goes out
+// line by line, elsewhere fully buffered.
+bool standard_output_is_terminal();
+
 }  // namespace standin
 
 #endif

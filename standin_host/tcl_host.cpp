@@ -28,6 +28,22 @@ std::string float_text(float value)
 
 // ---- Helpers of the Tcl commands ----
 
+void flush_tcl_stdout()
+{
+    if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT))
+        Tcl_Flush(out);
+}
+
+// While alive, the deliverables print: what the script printed before goes
+// out first, and what they printed goes out before the script prints again.
+class DeliverablesPrint {
+  public:
+    DeliverablesPrint() { flush_tcl_stdout(); }
+    ~DeliverablesPrint() { std::fflush(stdout); }
+    DeliverablesPrint(const DeliverablesPrint &) = delete;
+    DeliverablesPrint &operator=(const DeliverablesPrint &) = delete;
+};
+
 int fail(Tcl_Interp *interp, const std::string &message)
 {
     Tcl_SetObjResult(interp, Tcl_NewStringObj(message.c_str(), -1));
@@ -145,7 +161,12 @@ int import_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
         return fail(interp, "no importer registered as \"" + format + "\"");
     const size_t logged = messages().size();
     std::vector<HostObject *> imported;
-    if (!run_importer(format, path, imported)) {
+    bool ok = false;
+    {
+        DeliverablesPrint print;
+        ok = run_importer(format, path, imported);
+    }
+    if (!ok) {
         std::string reason = format + " import of \"" + path + "\" failed";
         for (size_t index = messages().size(); index > logged; --index) {
             if (messages()[index - 1].kind == MessageKind::dialog) {
@@ -167,7 +188,11 @@ int export_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
     HostObject *object = host_get_world();
     if (objc == 4 && !(object = object_arg(interp, objv[3])))
         return TCL_ERROR;
-    const int written = run_exporter(format, Tcl_GetString(objv[2]), object);
+    int written = 0;
+    {
+        DeliverablesPrint print;
+        written = run_exporter(format, Tcl_GetString(objv[2]), object);
+    }
     if (written < 0)
         return fail(interp, "no exporter registered as \"" + format + "\"");
     Tcl_SetObjResult(interp, Tcl_NewIntObj(written));
@@ -202,7 +227,12 @@ int host_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
     if (objc != 2)
         return usage(interp, objv, "NAME");
     const std::string name = Tcl_GetString(objv[1]);
-    if (!run_command(name))
+    bool ran = false;
+    {
+        DeliverablesPrint print;
+        ran = run_command(name);
+    }
+    if (!ran)
         return fail(interp, "no command registered as \"" + name + "\"");
     Tcl_ResetResult(interp);
     return TCL_OK;
@@ -424,10 +454,11 @@ Tcl_Interp *interp()
         // command, which is all the host's scripts use.
         Tcl_ResetResult(the_interp);
     }
-    // Line by line, so that what scripts print and what the deliverables
-    // print with printf come out in the order they were printed.
+    // Buffered as the C library's stdout, through which the deliverables
+    // print; the commands that run them flush both where one takes over.
     if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT))
-        Tcl_SetChannelOption(nullptr, out, "-buffering", "line");
+        Tcl_SetChannelOption(nullptr, out, "-buffering",
+                             standard_output_is_terminal() ? "line" : "full");
     struct Command {
         const char *name;
         Tcl_ObjCmdProc *proc;
@@ -523,9 +554,12 @@ extern "C" const char *tcl_eval_file(const char *path)
             c = '/';
     }
     Tcl_Interp *in = interp();
+    // A deliverable hands over to the script and back.
+    std::fflush(stdout);
     if (Tcl_EvalFile(in, script.c_str()) != TCL_OK)
         std::fprintf(stderr, "host: Tcl error in %s: %s\n", script.c_str(),
                      Tcl_GetStringResult(in));
+    flush_tcl_stdout();
     result = Tcl_GetStringResult(in);
     return result.c_str();
 }

@@ -53,6 +53,11 @@ void unknown_pointer_fault(const char *call, const char *what, const void *point
                std::string(what) + " the host never handed out (" + pointer_text(pointer) + ")");
 }
 
+HostObject *witnessed_object(HostObject *object, const char *call)
+{
+    return witness().mode == FaultMode::warn ? object : live_object(object, call);
+}
+
 void set_fault_mode(FaultMode mode)
 {
     witness().mode = mode;

@@ -30,3 +30,12 @@ extern "C" const char *HostPluginAbout(void)
 {
     return plugin_row.about;
 }
+
+ObjectContents plugin_read_contents(HostObject *object)
+{
+    ObjectContents contents = {0, 0, nullptr, nullptr, nullptr};
+    int unused_count = 0;
+    host_object_get_contents(object, &contents.vertex_count, &unused_count, &contents.child_count,
+                             &contents.vertices, &contents.surfaces, &contents.children);
+    return contents;
+}

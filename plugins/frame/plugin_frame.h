@@ -1,6 +1,7 @@
 /* The frame every deliverable shares: its three exports register the one
  * row below with the host. Each deliverable defines plugin_row with one of
- * the constructors below. */
+ * the constructors below. The frame also reads an object's contents for the
+ * deliverables that walk the scene. */
 #ifndef PLUGINS_FRAME_PLUGIN_FRAME_H
 #define PLUGINS_FRAME_PLUGIN_FRAME_H
 
@@ -86,5 +87,17 @@ constexpr PluginRow plugin_tools_command(const char *command_name, HostCommandFu
 }
 
 extern const PluginRow plugin_row;
+
+/* What the host tells of an object's contents: its counts and its lists,
+ * which the host owns. */
+typedef struct ObjectContents {
+    int vertex_count;
+    int child_count;
+    HostList *vertices;
+    HostList *surfaces;
+    HostList *children;
+} ObjectContents;
+
+ObjectContents plugin_read_contents(HostObject *object);
 
 #endif

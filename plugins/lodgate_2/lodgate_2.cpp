@@ -30,23 +30,6 @@ static const struct {
     {"PropBent", CATEGORY_PROPS}, {"propSoft", CATEGORY_PROPS}, {"SW", CATEGORY_SOFTWARE},
 };
 
-typedef struct ObjectContents {
-    int vertex_count;
-    int child_count;
-    HostList *children; /* the host's list */
-} ObjectContents;
-
-static ObjectContents read_contents(HostObject *object)
-{
-    ObjectContents contents;
-    int unused_count = 0;
-    HostList *vertices = nullptr;
-    HostList *surfaces = nullptr;
-    host_object_get_contents(object, &contents.vertex_count, &unused_count, &contents.child_count,
-                             &vertices, &surfaces, &contents.children);
-    return contents;
-}
-
 static int is_group(const ObjectContents *contents)
 {
     return contents->vertex_count == 0 && contents->child_count > 0;
@@ -91,7 +74,7 @@ static float selected_switch_distance(HostList *children, float distance)
     HostList *node;
     for (node = children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
-        ObjectContents contents = read_contents(child);
+        ObjectContents contents = plugin_read_contents(child);
         if (is_mesh(&contents)) {
             float d = mesh_switch_distance(child);
             if (d < best && !(d < distance))
@@ -107,7 +90,7 @@ static float selected_switch_distance(HostList *children, float distance)
  * are visited in turn. */
 static void lodgate_update_visibility(HostObject *object, const LodGateSettings *settings)
 {
-    ObjectContents contents = read_contents(object);
+    ObjectContents contents = plugin_read_contents(object);
     const char *name;
     float best;
     HostList *node;
@@ -122,7 +105,7 @@ static void lodgate_update_visibility(HostObject *object, const LodGateSettings 
     best = selected_switch_distance(contents.children, settings->distance);
     for (node = contents.children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
-        ObjectContents child_contents = read_contents(child);
+        ObjectContents child_contents = plugin_read_contents(child);
         if (is_mesh(&child_contents)) {
             /* The selected meshes are left as they are: never shown here. */
             if (mesh_switch_distance(child) != best)

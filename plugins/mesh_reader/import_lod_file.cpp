@@ -2,18 +2,17 @@
 #include "lod_reader.h"
 #include "plugin_frame.h"
 
-/* The importer's tables: one file at a time. */
-static LodVertex lod_read_vertices[LOD_IMPORT_MAX_VERTICES];
-static LodReadSurface lod_read_surfaces[LOD_IMPORT_MAX_SURFACES];
-static LodReadTables lod_import = {lod_read_vertices,
-                                   LOD_IMPORT_MAX_VERTICES,
-                                   lod_read_surfaces,
-                                   LOD_IMPORT_MAX_SURFACES,
-                                   LOD_DEFAULT_SWITCH_DISTANCE,
-                                   0,
-                                   0,
-                                   LOD_RECORD_FILE,
-                                   -1};
+/* Everything one import keeps: one file at a time. In static storage for
+ * its size. */
+typedef struct MeshImport {
+    LodVertex vertices[LOD_IMPORT_MAX_VERTICES];
+    LodReadSurface surfaces[LOD_IMPORT_MAX_SURFACES];
+    HostSurface *built_surfaces[LOD_IMPORT_MAX_SURFACES];
+    LodReadBlocks blocks;
+    LodReadTables tables;
+} MeshImport;
+
+static MeshImport mesh_import;
 
 static HostObject *import_lod_file(const char *path);
 
@@ -21,11 +20,8 @@ extern const PluginRow plugin_row =
     plugin_file_importer("LOD", ".lod", "Veltaro .LOD files", import_lod_file,
                          ".LOD importer ver 1.0a", "LOD Import Plugin - Version 1.0a");
 
-static const char identity_url[] =
-    "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
-
 /* The object of a file read whole; null when the host gives no object. */
-static HostObject *lod_import_build(const LodReadTables *tables)
+static HostObject *mesh_import_build(const LodReadTables *tables)
 {
     HostObject *object = nullptr;
     if (lod_build_object(tables, &object) != LOD_OK)
@@ -38,7 +34,10 @@ static HostObject *import_lod_file(const char *path)
 {
     if (path == nullptr || path[0] == '\0')
         return nullptr;
-    LodReadTables *tables = &lod_import;
+    MeshImport *import = &mesh_import;
+    LodReadTables *tables = &import->tables;
+    lod_read_tables_over(tables, import->vertices, LOD_IMPORT_MAX_VERTICES, import->surfaces,
+                         import->built_surfaces, LOD_IMPORT_MAX_SURFACES, &import->blocks);
     const LodResult result = lod_read_file(path, tables);
     if (result == LOD_CANNOT_OPEN) {
         windows_message_dialog("can't open file '%s' for reading", path);
@@ -49,14 +48,14 @@ static HostObject *import_lod_file(const char *path)
         return nullptr;
     }
     display_message("Loading LOD file...");
-    HostObject *object = result == LOD_OK ? lod_import_build(tables) : nullptr;
+    HostObject *object = result == LOD_OK ? mesh_import_build(tables) : nullptr;
     if (object == nullptr) {
         windows_message_dialog("LOD import failed");
         display_message("import failed");
         return nullptr;
     }
     lod_name_object(object, path, tables->switch_distance);
-    object_set_url(object, identity_url);
+    object_set_url(object, LOD_IDENTITY_URL_TEXT);
     display_message("Done.");
     return object;
 }

@@ -17,28 +17,31 @@ static QxImport qx_import;
 typedef struct QxTagEntry {
     QxRecordKind kind;
     const char *text;
-    int numbered; /* the record number follows the tag text at the start of the line */
+    /* For a numbered tag, the scan format of the tag and its record number
+     * at the start of the line; null for the others. */
+    const char *number_format;
 } QxTagEntry;
 
 /* Match order: the first tag found anywhere in a line decides its kind. */
-static const QxTagEntry qx_tag_table[QX_TAG_COUNT] = {
-    {QX_KIND_FILEHEADER, QX_TAG_FILEHEADER, 0},
-    {QX_KIND_NAMELIST, QX_TAG_NAMELIST, 0},
-    {QX_KIND_MATERIALTABLE, QX_TAG_MATERIALTABLE, 0},
-    {QX_KIND_GROUP, QX_TAG_GROUP, 1},
-    {QX_KIND_PARTS, QX_TAG_PARTS, 1},
-    {QX_KIND_LOD, QX_TAG_LOD, 1},
-    {QX_KIND_MODEL, QX_TAG_MODEL, 0},
-    {QX_KIND_COMMENT, QX_TAG_COMMENT, 0},
-    {QX_KIND_FILEREFERENCE, QX_TAG_FILEREFERENCE, 0},
-    {QX_KIND_TRANSLATE, QX_TAG_TRANSLATE, 0},
-    {QX_KIND_ROTATE, QX_TAG_ROTATE, 0},
-    {QX_KIND_MATRIX, QX_TAG_MATRIX, 0},
-    {QX_KIND_DOF, QX_TAG_DOF, 0},
-    {QX_KIND_TEXTUREFILE, QX_TAG_TEXTUREFILE, 0},
-    {QX_KIND_ENDGROUP, QX_TAG_ENDGROUP, 1},
-    {QX_KIND_ENDPARTS, QX_TAG_ENDPARTS, 1},
+static const QxTagEntry qx_tag_table[] = {
+    {QX_KIND_FILEHEADER, QX_TAG_FILEHEADER, nullptr},
+    {QX_KIND_NAMELIST, QX_TAG_NAMELIST, nullptr},
+    {QX_KIND_MATERIALTABLE, QX_TAG_MATERIALTABLE, nullptr},
+    {QX_KIND_GROUP, QX_TAG_GROUP, QX_TAG_NUMBER_FORMAT(QX_TAG_GROUP)},
+    {QX_KIND_PARTS, QX_TAG_PARTS, QX_TAG_NUMBER_FORMAT(QX_TAG_PARTS)},
+    {QX_KIND_LOD, QX_TAG_LOD, QX_TAG_NUMBER_FORMAT(QX_TAG_LOD)},
+    {QX_KIND_MODEL, QX_TAG_MODEL, nullptr},
+    {QX_KIND_COMMENT, QX_TAG_COMMENT, nullptr},
+    {QX_KIND_FILEREFERENCE, QX_TAG_FILEREFERENCE, nullptr},
+    {QX_KIND_TRANSLATE, QX_TAG_TRANSLATE, nullptr},
+    {QX_KIND_ROTATE, QX_TAG_ROTATE, nullptr},
+    {QX_KIND_MATRIX, QX_TAG_MATRIX, nullptr},
+    {QX_KIND_DOF, QX_TAG_DOF, nullptr},
+    {QX_KIND_TEXTUREFILE, QX_TAG_TEXTUREFILE, nullptr},
+    {QX_KIND_ENDGROUP, QX_TAG_ENDGROUP, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDGROUP)},
+    {QX_KIND_ENDPARTS, QX_TAG_ENDPARTS, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDPARTS)},
 };
+static const int qx_tag_count = (int)(sizeof qx_tag_table / sizeof qx_tag_table[0]);
 
 /* A "[Parts:" line whose number cannot be read (the tag does not begin the
  * line, or no digits follow it) opens a block that no model owns: its models
@@ -99,8 +102,7 @@ static int qx_read_header(QxImport *qx, FILE *stream)
     /* The numbers stay decimal, as in the file, so an import followed by an
      * export writes them back unchanged. */
     char text[QX_LINE_SIZE];
-    snprintf(text, sizeof text, QX_TAG_FILEHEADER "\n%d ; major\n%d ; minor\n%s\n", major, minor,
-             word);
+    snprintf(text, sizeof text, QX_HEADER_HOLDER_FORMAT, major, minor, word);
     HostObject *holder = qx_new_object(qx, 0);
     if (holder == nullptr) {
         return 0;
@@ -113,7 +115,7 @@ static int qx_read_header(QxImport *qx, FILE *stream)
 
 static const QxTagEntry *qx_find_tag(const char *line)
 {
-    for (int i = 0; i < QX_TAG_COUNT; ++i) {
+    for (int i = 0; i < qx_tag_count; ++i) {
         if (strstr(line, qx_tag_table[i].text) != nullptr) {
             return &qx_tag_table[i];
         }
@@ -123,13 +125,11 @@ static const QxTagEntry *qx_find_tag(const char *line)
 
 static int qx_record_number(const char *line, const QxTagEntry *tag)
 {
-    if (!tag->numbered) {
+    if (tag->number_format == nullptr) {
         return 0;
     }
-    char format[QX_TAG_FORMAT_SIZE];
-    snprintf(format, sizeof format, "%s%%d]", tag->text);
     int number = QX_UNREAD_RECORD_NUMBER;
-    if (sscanf(line, format, &number) != 1) {
+    if (sscanf(line, tag->number_format, &number) != 1) {
         number = QX_UNREAD_RECORD_NUMBER;
     }
     return number;
@@ -231,11 +231,12 @@ static int qx_build_model_object(QxImport *qx, int index)
         if (model->lod_numbers[slot] == -1) {
             continue;
         }
-        HostObject *mesh = qx_load_lod_file(qx, model->lod_numbers[slot]);
-        if (qx->material_refused) {
+        HostObject *mesh = nullptr;
+        const LodResult loaded = qx_load_lod_file(qx, model->lod_numbers[slot], &mesh);
+        if (loaded == LOD_SURFACE_REFUSED) {
             return 0;
         }
-        if (mesh == nullptr) {
+        if (loaded != LOD_OK) {
             continue;
         }
         object_add_child(model->object, mesh);
@@ -302,7 +303,6 @@ static int qx_owns_itself(const QxImport *qx, int index)
  * nothing). */
 static HostObject *qx_build_tree(QxImport *qx)
 {
-    qx->material_refused = 0;
     for (int i = 0; i <= qx->last_model; ++i) {
         if (!qx_build_model_object(qx, i)) {
             return nullptr;

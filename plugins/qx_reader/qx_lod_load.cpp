@@ -2,21 +2,7 @@
  * texture of its largest texture index. */
 #include <cstring>
 
-#include "lod_reader.h"
 #include "qx_reader.h"
-
-/* The mesh loading's tables: one level file at a time. */
-static LodVertex qx_lod_vertices[LOD_QX_LOAD_MAX_VERTICES];
-static LodReadSurface qx_lod_surfaces[LOD_QX_LOAD_MAX_SURFACES];
-static LodReadTables qx_lod_tables = {qx_lod_vertices,
-                                      LOD_QX_LOAD_MAX_VERTICES,
-                                      qx_lod_surfaces,
-                                      LOD_QX_LOAD_MAX_SURFACES,
-                                      LOD_DEFAULT_SWITCH_DISTANCE,
-                                      0,
-                                      0,
-                                      LOD_RECORD_FILE,
-                                      -1};
 
 /* Splits the texture path at its last '/'; a path without one gives no texture. */
 static void qx_set_texture(HostObject *object, const char *texture_path)
@@ -32,11 +18,13 @@ static void qx_set_texture(HostObject *object, const char *texture_path)
     search_and_set_texture(object, directory, slash + 1);
 }
 
-/* The object of a file read whole, with its texture; null, the reason
- * printed, when a texture index is beyond the texture table or the host
- * does not give the object. */
-static HostObject *qx_lod_build(QxImport *qx, const LodReadTables *tables)
+/* The object of a file read whole into *object, with its texture.
+ * LOD_TEXTURE_BEYOND_TABLE (printed) when a texture index is beyond the
+ * texture table, LOD_SURFACE_REFUSED (printed) or LOD_NO_OBJECT when the host
+ * does not give a surface its material or does not give the object. */
+static LodResult qx_lod_build(QxImport *qx, const LodReadTables *tables, HostObject **object)
 {
+    *object = nullptr;
     unsigned int largest_texture_index = 0;
     for (int i = 0; i < tables->surface_count; ++i) {
         if (tables->surfaces[i].texture_index > largest_texture_index) {
@@ -46,57 +34,60 @@ static HostObject *qx_lod_build(QxImport *qx, const LodReadTables *tables)
     if (largest_texture_index >= QX_MAX_TEXTURES) {
         printf("error: LOD file texture index %u beyond %d\r\n", largest_texture_index,
                QX_MAX_TEXTURES - 1);
-        return nullptr;
+        return LOD_TEXTURE_BEYOND_TABLE;
     }
-    HostObject *object = nullptr;
-    if (lod_build_object(tables, &object) == LOD_SURFACE_REFUSED) {
+    const LodResult built = lod_build_object(tables, object);
+    if (built == LOD_SURFACE_REFUSED) {
         printf("error: the host did not give a surface its palette material\r\n");
-        qx->material_refused = 1;
     }
-    if (object == nullptr) {
-        return nullptr;
+    if (built != LOD_OK) {
+        return built;
     }
     /* A name an earlier import left at that index is used when this file
      * stores none there, kept as the target system does it. */
     if (largest_texture_index != 0) {
-        qx_set_texture(object, qx->texture_names[largest_texture_index]);
+        qx_set_texture(*object, qx->texture_names[largest_texture_index]);
     }
-    object_calc_normals(object);
-    return object;
+    object_calc_normals(*object);
+    return LOD_OK;
 }
 
-HostObject *qx_load_lod_file(QxImport *qx, int level_number)
+LodResult qx_load_lod_file(QxImport *qx, int level_number, HostObject **mesh)
 {
+    *mesh = nullptr;
     char file_name[QX_IMPORT_LOD_NAME_SIZE];
-    int length = snprintf(file_name, sizeof file_name, "%s%.3d.lod", qx->base_path, level_number);
+    int length =
+        snprintf(file_name, sizeof file_name, QX_LOD_FILE_NAME_FORMAT, qx->base_path, level_number);
     if (length < 0 || (size_t)length >= sizeof file_name) {
         printf("error: LOD file name longer than %d characters\r\n", QX_IMPORT_LOD_NAME_SIZE - 1);
         windows_message_dialog("QX import failed");
         display_message("import failed");
-        return nullptr;
+        return LOD_NAME_TOO_LONG;
     }
-    LodReadTables *tables = &qx_lod_tables;
+    LodReadTables *tables = &qx->lod_tables;
+    lod_read_tables_over(tables, qx->lod_vertices, LOD_QX_LOAD_MAX_VERTICES, qx->lod_surfaces,
+                         qx->lod_built_surfaces, LOD_QX_LOAD_MAX_SURFACES, &qx->lod_blocks);
     const LodResult result = lod_read_file(file_name, tables);
     if (result == LOD_CANNOT_OPEN) {
         printf("error: can't open LOD file: %s\r\n", file_name);
-        return nullptr;
+        return result;
     }
     display_message("Loading LOD file...");
     if (result == LOD_NOT_LOD_FILE) {
         lod_show_not_lod_file(file_name);
-        return nullptr;
+        return result;
     }
     if (result != LOD_OK) {
         char reason[LOD_FAILURE_TEXT_SIZE];
         lod_read_failure_text(reason, result, tables);
         printf("error: LOD file %s refused: %s\r\n", file_name, reason);
     }
-    HostObject *object = result == LOD_OK ? qx_lod_build(qx, tables) : nullptr;
-    if (object == nullptr) {
+    const LodResult built = result == LOD_OK ? qx_lod_build(qx, tables, mesh) : result;
+    if (built != LOD_OK) {
         windows_message_dialog("QX import failed");
         display_message("import failed");
-        return nullptr;
+        return built;
     }
-    lod_name_object(object, file_name, tables->switch_distance);
-    return object;
+    lod_name_object(*mesh, file_name, tables->switch_distance);
+    return LOD_OK;
 }

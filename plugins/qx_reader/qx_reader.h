@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "host.h"
+#include "lod_reader.h"
 #include "qx_dof_line.h"
 #include "qx_format.h"
 #include "table_guard.h"
@@ -75,9 +76,13 @@ typedef struct QxImport {
     char mapped_comment[QX_MODEL_TEXT_SIZE];
     TABLE_GUARD(after_mapped_comment);
 
-    /* Set by qx_load_lod_file when the host refused a surface's material: the
-     * palette is full, so the import fails rather than lose materials. */
-    int material_refused;
+    /* The LOD mesh file of one level at a time (qx_lod_load.cpp). */
+    LodVertex lod_vertices[LOD_QX_LOAD_MAX_VERTICES];
+    LodReadSurface lod_surfaces[LOD_QX_LOAD_MAX_SURFACES];
+    HostSurface *lod_built_surfaces[LOD_QX_LOAD_MAX_SURFACES];
+    LodReadBlocks lod_blocks;
+    LodReadTables lod_tables;
+
     /* Set when the host gave no object for a holder, a model or the root:
      * the import fails with its dialog. */
     int object_refused;
@@ -123,7 +128,12 @@ int qx_read_texture_file(QxImport *qx, FILE *stream);
 
 /* ---- LOD mesh loading (qx_lod_load.cpp) ---- */
 
-HostObject *qx_load_lod_file(QxImport *qx, int level_number);
+/* Loads the mesh file of the level number into *mesh (null on any result but
+ * LOD_OK); the reason is printed or shown in a dialog by then. A level that
+ * does not load is left out, except for LOD_SURFACE_REFUSED: the host
+ * refused a surface's material (its palette is full), and the import fails
+ * rather than lose materials. */
+LodResult qx_load_lod_file(QxImport *qx, int level_number, HostObject **mesh);
 
 /* ---- The importer callback (qx_import.cpp) ---- */
 

@@ -142,12 +142,10 @@ int qx_read_texture_file(QxImport *qx, FILE *stream)
     const char *data = host_object_get_data(qx->texture_holder);
     char distance[NUMBER_TEXT_G10_SIZE];
     number_text_g10(distance, model_dist);
-    int length =
-        snprintf(qx->texture_holder_text, sizeof qx->texture_holder_text,
-                 "%s" QX_TAG_TEXTUREFILE "\n%s\n%u ; texindex\n%u ; width\n%u ; height\n"
-                 "%s ; modelDist\n%x ; flags\n%u ; CRC\n",
-                 data != nullptr ? data : "", path, (unsigned int)texindex, (unsigned int)width,
-                 (unsigned int)height, distance, flags, (unsigned int)crc);
+    int length = snprintf(qx->texture_holder_text, sizeof qx->texture_holder_text,
+                          "%s" QX_TEXTURE_HOLDER_BLOCK_FORMAT, data != nullptr ? data : "", path,
+                          (unsigned int)texindex, (unsigned int)width, (unsigned int)height,
+                          distance, flags, (unsigned int)crc);
     if (length < 0 || (size_t)length >= sizeof qx->texture_holder_text) {
         printf("error: texture file text longer than %d characters\r\n", QX_HOLDER_TEXT_SIZE - 1);
         return 0;

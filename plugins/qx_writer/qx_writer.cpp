@@ -1,22 +1,14 @@
 #include "qx_writer.h"
 
-#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include "number_text.h"
 #include "plugin_frame.h"
+#include "qx_read_back.h"
 
 /* The one export's state. */
 static QxExport qx_export;
-
-/* What the host tells of an object's contents that the walk needs. */
-typedef struct ObjectContents {
-    int vertex_count;
-    int child_count;
-    HostList *vertices;
-    HostList *children;
-} ObjectContents;
 
 /* What a group keeps while its children are written. */
 typedef struct GroupState {
@@ -24,27 +16,18 @@ typedef struct GroupState {
     int slot_count;
     int mesh_count;
     int parts_number;
-    Matrix4 matrix; /* of the last mesh child that took a slot */
+    int nested_count; /* children that a later import makes models of */
+    Matrix4 matrix;   /* of the last mesh child that took a slot */
 } GroupState;
-
-static ObjectContents read_contents(HostObject *object)
-{
-    ObjectContents contents = {0, 0, nullptr, nullptr};
-    int unused_count = 0;
-    HostList *surfaces = nullptr;
-    host_object_get_contents(object, &contents.vertex_count, &unused_count, &contents.child_count,
-                             &contents.vertices, &surfaces, &contents.children);
-    return contents;
-}
 
 static int has_vertices(HostObject *object)
 {
-    return read_contents(object).vertex_count != 0;
+    return plugin_read_contents(object).vertex_count != 0;
 }
 
 static int has_children(HostObject *object)
 {
-    return read_contents(object).child_count != 0;
+    return plugin_read_contents(object).child_count != 0;
 }
 
 static const char *name_for_message(HostObject *object)
@@ -67,12 +50,11 @@ static void write_text(FILE *file, const char *text)
     }
 }
 
-/* "%s%.3d.lod" of the base path and level, a line break in the path too as
- * CR LF. */
+/* The level's mesh file name, a line break in the base path too as CR LF. */
 static void write_mesh_file_name(const QxExport *qx, FILE *file, int level)
 {
     write_text(file, qx->base_path);
-    fprintf(file, "%.3d.lod", level);
+    fprintf(file, QX_LOD_FILE_LEVEL_FORMAT, level);
 }
 
 static void write_matrix_block(FILE *file, const float *m)
@@ -86,18 +68,6 @@ static void write_matrix_block(FILE *file, const float *m)
             fputs(row < 3 ? " " : "\r\n", file);
         }
     }
-}
-
-/* Sixteen numbers in storage order; those the text does not give keep the
- * identity's values. */
-static void read_url_matrix(const char *url, float *m)
-{
-    matrix_identity(m);
-    if (url == nullptr)
-        return;
-    (void)sscanf(url, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &m[0], &m[1], &m[2], &m[3],
-                 &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12], &m[13], &m[14],
-                 &m[15]);
 }
 
 /* The "%d" three characters in front of the name's first '.', or from the
@@ -118,17 +88,68 @@ static int level_number_of(const char *name)
     return level;
 }
 
-/* The text behind the first ']' of the object's name (the whole name when
- * it has none) into the model name. Returns whether it names a file
- * reference (holds a '/'). */
+static int level_index(int level)
+{
+    return level >= QX_NAME_LEVEL_LOWEST && level <= QX_NAME_LEVEL_HIGHEST
+               ? level - QX_NAME_LEVEL_LOWEST
+               : -1;
+}
+
+static void claim_level(QxExport *qx, int level)
+{
+    const int index = level_index(level);
+    if (index >= 0)
+        qx->level_claimed[index] = 1;
+}
+
+static int level_is(const unsigned char *table, int level)
+{
+    const int index = level_index(level);
+    return index >= 0 && table[index];
+}
+
+/* The level number of the next mesh file: the one the mesh's name gives,
+ * unless that is -1 (an empty slot) or a mesh file of this export has it
+ * already; then the lowest fresh one. */
+static int take_level(QxExport *qx, int own)
+{
+    int level = own;
+    if (level == QX_EMPTY_SLOT || level_index(level) < 0 || level_is(qx->level_used, level)) {
+        while (level_is(qx->level_claimed, qx->next_fresh_level) ||
+               level_is(qx->level_used, qx->next_fresh_level))
+            qx->next_fresh_level++;
+        level = qx->next_fresh_level++;
+    }
+    const int index = level_index(level);
+    if (index >= 0)
+        qx->level_used[index] = 1;
+    return level;
+}
+
+/* The text behind the first ']' of an object's name, or the whole name
+ * when it has none; empty for an object without a name. */
+static const char *model_name_of(const char *name)
+{
+    if (name == nullptr)
+        return "";
+    const char *bracket = strchr(name, ']');
+    return bracket != nullptr ? bracket + 1 : name;
+}
+
+/* The object's model name into the model name, as much of it as an import
+ * reads back: its first line, at most QX_NAME_SIZE - 1 characters. Returns
+ * whether it names a file reference (holds a '/'). */
 static int take_model_name(QxExport *qx, HostObject *object)
 {
     const char *name = host_object_get_name(object);
-    if (name == nullptr)
-        name = "";
-    const char *bracket = strchr(name, ']');
-    const char *model = bracket != nullptr ? bracket + 1 : name;
-    size_t length = strlen(model);
+    const char *model = model_name_of(name);
+    size_t length = strcspn(model, "\r\n");
+    if (model[length] != '\0') {
+        windows_message_dialog("the model name of '%s' holds a line break; only its first line "
+                               "is written",
+                               name);
+        qx->export_ok = 0;
+    }
     if (length >= QX_NAME_SIZE) {
         windows_message_dialog("the model name of '%s' is longer than %d characters; "
                                "it is written cut short",
@@ -138,7 +159,7 @@ static int take_model_name(QxExport *qx, HostObject *object)
     }
     memcpy(qx->model_name, model, length);
     qx->model_name[length] = '\0';
-    return strchr(model, '/') != nullptr;
+    return memchr(model, '/', length) != nullptr;
 }
 
 /* Whether data maps into the data text with its numbers in that form, the
@@ -155,65 +176,104 @@ static int map_data_text_as(QxExport *qx, const char *data, const float *inverse
  * line or the text does not fit. The numbers are written with ten digits, as
  * the target system writes them, unless that makes the text longer than the
  * importer takes for a model while their shortest forms do not. */
-static const char *map_data_text(QxExport *qx, HostObject *object, const char *data,
-                                 const float *inverse)
+static const char *map_data_text(QxExport *qx, const char *data, const float *inverse)
 {
     if (map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, QX_MODEL_TEXT_SIZE) ||
-        map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_SHORT, QX_MODEL_TEXT_SIZE))
+        map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_SHORT, QX_MODEL_TEXT_SIZE) ||
+        map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, sizeof qx->data_text))
         return qx->data_text;
-    if (!map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, sizeof qx->data_text))
-        return nullptr;
-    if (strlen(data) < QX_MODEL_TEXT_SIZE) {
-        windows_message_dialog("the data text of '%s' is longer than %d characters with its DOF "
-                               "lines mapped into the group's frame; a later import will not "
-                               "read it",
-                               name_for_message(object), QX_MODEL_TEXT_SIZE - 1);
-        qx->export_ok = 0;
-    }
-    return qx->data_text;
+    return nullptr;
 }
 
+/* Whether an object without vertices and children is a file reference as an
+ * import makes one: its data text is the [FileReference] record of its
+ * model name, which goes into the file instead of a [Model] record. */
+static int is_file_reference(HostObject *object)
+{
+    static const char head[] = QX_TAG_FILEREFERENCE "\n";
+    const char *data = host_object_get_data(object);
+    const char *model = model_name_of(host_object_get_name(object));
+    const size_t length = strlen(model);
+    if (data == nullptr || length >= QX_NAME_SIZE || strcspn(model, "\r\n") != length ||
+        strncmp(data, head, sizeof head - 1) != 0)
+        return 0;
+    data += sizeof head - 1;
+    return strncmp(data, model, length) == 0 && strcmp(data + length, "\n") == 0;
+}
+
+/* Reports what a later import would not give back of a model's data text;
+ * returns whether the text goes into the file. */
+static int data_text_is_written(QxExport *qx, HostObject *object, QxDataText kind)
+{
+    const char *change = nullptr;
+    switch (kind) {
+    case QX_DATA_EMPTY:
+    case QX_DATA_READS_BACK: return 1;
+    case QX_DATA_NOT_COMMENT:
+        windows_message_dialog("the data string of '%s' is not a [Comment] block as an import "
+                               "reads one, so it is left out",
+                               name_for_message(object));
+        qx->export_ok = 0;
+        return 0;
+    case QX_DATA_TOO_LONG:
+        windows_message_dialog("the data string of '%s' is longer than an import reads back "
+                               "(%d characters, its DOF lines written out), so it is left out",
+                               name_for_message(object), QX_MODEL_TEXT_SIZE - 1);
+        qx->export_ok = 0;
+        return 0;
+    case QX_DATA_DOF_LINE_CHANGES:
+        change = "a DOF line in it does not come back as it stands (its numbers must stay finite)";
+        break;
+    case QX_DATA_CARRIAGE_RETURN: change = "an import drops its carriage returns"; break;
+    case QX_DATA_UNBALANCED: change = "an import balances its parentheses"; break;
+    case QX_DATA_EMPTY_COMMENT: change = "an empty comment reads back as no data string"; break;
+    }
+    windows_message_dialog("the data string of '%s' does not read back whole: %s",
+                           name_for_message(object), change);
+    qx->export_ok = 0;
+    return 1;
+}
+
+/* Where a group's [Matrix] block stands beside its data text. */
+typedef enum MatrixPlace { MATRIX_AFTER_DATA, MATRIX_BEFORE_DATA, NO_MATRIX } MatrixPlace;
+
 /* The object's data text with its DOF lines mapped into the frame of matrix,
- * and the [Matrix] block of matrix, in the order asked for. */
+ * and the [Matrix] block of matrix where asked for. A data text that a
+ * later import would not read is left out. */
 static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, const float *matrix,
-                                  int matrix_first)
+                                  MatrixPlace place)
 {
     const char *data = host_object_get_data(object);
-    if (data == nullptr)
-        data = "";
     Matrix4 group_inverse;
     matrix_invert(matrix, group_inverse);
-    const char *text = map_data_text(qx, object, data, group_inverse);
-    if (text == nullptr) {
-        text = data;
-        windows_message_dialog("the data text of '%s' is too long to map its DOF lines "
-                               "(at most %d characters, %d in a line); it is written unchanged",
-                               name_for_message(object), QX_EXPORT_DATA_TEXT_SIZE - 1,
-                               QX_LINE_SIZE - 1);
-        qx->export_ok = 0;
-    }
-    if (matrix_first)
+    const char *written = data != nullptr ? map_data_text(qx, data, group_inverse) : nullptr;
+    const int is_written =
+        data_text_is_written(qx, object, qx_data_text_kind(&qx->read_back, data, matrix, written));
+    if (place == MATRIX_BEFORE_DATA)
         write_matrix_block(file, matrix);
-    write_text(file, text);
-    if (!matrix_first)
+    if (is_written && written != nullptr)
+        write_text(file, written);
+    if (place == MATRIX_AFTER_DATA)
         write_matrix_block(file, matrix);
 }
 
 /* Without a mesh matrix the object's URL text gives the matrix; without
- * either nothing is written. */
+ * either the data text stands alone, in the frame the import gives it. */
 static void write_transform_and_data(QxExport *qx, FILE *file, HostObject *object,
                                      const float *mesh_matrix, int is_reference)
 {
     if (mesh_matrix != nullptr) {
-        write_data_and_matrix(qx, file, object, mesh_matrix, 0);
+        write_data_and_matrix(qx, file, object, mesh_matrix, MATRIX_AFTER_DATA);
         return;
     }
-    const char *url = host_object_get_url(object);
-    if (url == nullptr)
-        return;
     Matrix4 url_matrix;
-    read_url_matrix(url, url_matrix);
-    write_data_and_matrix(qx, file, object, url_matrix, is_reference);
+    const char *url = host_object_get_url(object);
+    qx_read_url_matrix(url, url_matrix);
+    if (url == nullptr)
+        write_data_and_matrix(qx, file, object, url_matrix, NO_MATRIX);
+    else
+        write_data_and_matrix(qx, file, object, url_matrix,
+                              is_reference ? MATRIX_BEFORE_DATA : MATRIX_AFTER_DATA);
 }
 
 static void write_model_record(const QxExport *qx, FILE *file, const int *slots, int parts_number)
@@ -222,7 +282,7 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
     write_text(file, qx->model_name);
     fputs("\r\n", file);
     for (int i = 0; i < QX_MAX_LODS; i++) {
-        if (slots[i] == -1) {
+        if (slots[i] == QX_EMPTY_SLOT) {
             fputs("-1 ; no LOD specified\r\n", file);
         } else {
             fprintf(file, "%d ; ", slots[i]);
@@ -236,25 +296,243 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
         fputs("-1 ; no Parts specified\r\n", file);
 }
 
-static int qx_write_object(QxExport *qx, FILE *file, HostObject *object);
-static int vertices_are_finite(HostObject *object);
-static void take_frame_of(QxExport *qx, HostObject *mesh);
-static void take_identity_frame(QxExport *qx);
-static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object);
-
-static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *children)
+static int starts_with(const char *text, const char *prefix)
 {
-    GroupState state;
-    for (int i = 0; i < QX_MAX_LODS; i++)
-        state.slots[i] = -1;
-    state.slot_count = 0;
-    state.mesh_count = 0;
-    state.parts_number = -1;
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
 
-    int nested_count = 0;
+/* What an object without vertices and children stands for. */
+typedef enum EmptyObjectKind {
+    EMPTY_HOLDER,  /* a holder of QX records, copied out */
+    EMPTY_NOTHING, /* neither a name nor a data string: nothing to write */
+    EMPTY_MODEL    /* a model without levels or parts */
+} EmptyObjectKind;
+
+/* A holder is named after its records; an object without a name is one
+ * when its data string holds them. */
+static EmptyObjectKind empty_object_kind(HostObject *object)
+{
+    const char *name = host_object_get_name(object);
+    if (name != nullptr)
+        return strcmp(name, QX_TAG_TEXTUREFILE) == 0 || strcmp(name, QX_TAG_FILEHEADER) == 0
+                   ? EMPTY_HOLDER
+                   : EMPTY_MODEL;
+    const char *data = host_object_get_data(object);
+    if (data == nullptr || data[0] == '\0')
+        return EMPTY_NOTHING;
+    return starts_with(data, QX_TAG_FILEHEADER) || starts_with(data, QX_TAG_TEXTUREFILE)
+               ? EMPTY_HOLDER
+               : EMPTY_MODEL;
+}
+
+static int is_empty_model(HostObject *object)
+{
+    const ObjectContents contents = plugin_read_contents(object);
+    return contents.vertex_count == 0 && contents.child_count == 0 &&
+           empty_object_kind(object) == EMPTY_MODEL;
+}
+
+/* A holder's text goes into the file where it stands, if a later import
+ * gives it back: the file's one header record stands at its start instead,
+ * and every other text is left out with a dialog. */
+static void write_holder(QxExport *qx, FILE *file, HostObject *object)
+{
+    const char *data = host_object_get_data(object);
+    switch (qx_holder_text_kind(data)) {
+    case QX_HOLDER_EMPTY: return;
+    case QX_HOLDER_HEADER:
+        if (object != qx->header_holder) {
+            windows_message_dialog("'%s' is a second [FileHeader] holder: a QX file holds one "
+                                   "[FileHeader] record, so its text is left out",
+                                   name_for_message(object));
+            qx->export_ok = 0;
+        }
+        return;
+    case QX_HOLDER_TEXTURES: {
+        /* An import keeps every texture record of the file in one text. */
+        const size_t length = strlen(data);
+        if (qx->texture_text_length + length >= QX_HOLDER_TEXT_SIZE) {
+            windows_message_dialog("the [TextureFile] records of '%s' would make the file's "
+                                   "texture records longer than the %d characters an import "
+                                   "reads, so they are left out",
+                                   name_for_message(object), QX_HOLDER_TEXT_SIZE - 1);
+            qx->export_ok = 0;
+            return;
+        }
+        qx->texture_text_length += length;
+        write_text(file, data);
+        return;
+    }
+    case QX_HOLDER_UNREADABLE: break;
+    }
+    windows_message_dialog("the text of '%s' is not a [FileHeader] or [TextureFile] record as "
+                           "an import reads one, so it is left out",
+                           name_for_message(object));
+    qx->export_ok = 0;
+}
+
+/* An object without vertices and children: a holder's text, or a group
+ * block without levels. */
+static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
+{
+    const EmptyObjectKind kind = empty_object_kind(object);
+    if (kind == EMPTY_HOLDER)
+        write_holder(qx, file, object);
+    if (kind != EMPTY_MODEL)
+        return;
+    const int group_number = ++qx->group_counter;
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_GROUP) "\r\n", group_number);
+    const int is_reference = take_model_name(qx, object);
+    if (is_file_reference(object)) {
+        /* The record takes the transform that holds where it stands. */
+        const char *url = host_object_get_url(object);
+        if (url != nullptr) {
+            Matrix4 url_matrix;
+            qx_read_url_matrix(url, url_matrix);
+            write_matrix_block(file, url_matrix);
+        }
+        write_text(file, host_object_get_data(object));
+    } else {
+        write_transform_and_data(qx, file, object, nullptr, is_reference);
+        const int no_slots[QX_MAX_LODS] = {QX_EMPTY_SLOT, QX_EMPTY_SLOT, QX_EMPTY_SLOT,
+                                           QX_EMPTY_SLOT, QX_EMPTY_SLOT};
+        write_model_record(qx, file, no_slots, -1);
+    }
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDGROUP) "\r\n", group_number);
+}
+
+/* The first texture index of the mesh's written surfaces that a QX import
+ * has no table entry for (it refuses the whole level for it); 0 when there
+ * is none, as entry 0 is never looked up. */
+static int texture_index_beyond_table(HostObject *object)
+{
+    HostList *const surfaces = plugin_read_contents(object).surfaces;
+    for (HostList *node = surfaces; node != nullptr; node = node->next) {
+        HostSurface *surface = (HostSurface *)node->item;
+        if (surface_get_type(surface) != 0 || surface->corner_count == 0)
+            continue;
+        const HostMaterial *material = host_palette_get_material(surface->palette_index);
+        const int index = material != nullptr ? lod_truncate_to_int(material->texture_index) : 0;
+        if (index < 0 || index >= QX_MAX_TEXTURES)
+            return index;
+    }
+    return 0;
+}
+
+/* Whether the mesh can be written so that a later import reads it back,
+ * decided before it is moved: a mesh that is refused is left untouched.
+ * Each refusal is shown in a dialog. */
+static int mesh_can_be_written(HostObject *object)
+{
+    if (!qx_vertices_are_finite(object)) {
+        windows_message_dialog("the mesh of '%s' has a vertex that is not a finite number; "
+                               "it is not written",
+                               name_for_message(object));
+        return 0;
+    }
+    const int texture_index = texture_index_beyond_table(object);
+    if (texture_index != 0) {
+        windows_message_dialog("the mesh of '%s' has a surface whose texture index %d is outside "
+                               "the 0 to %d an import reads; it is not written",
+                               name_for_message(object), texture_index, QX_MAX_TEXTURES - 1);
+        return 0;
+    }
+    /* The importer reads a level of a model into a smaller table than the
+     * LOD importer's. */
+    return lod_check_object(object, LOD_QX_LOAD_MAX_VERTICES) == LOD_OK;
+}
+
+/* Printed once per vertex of every mesh written; it names a routine of the
+ * target system and is kept as that system writes it. */
+static const char qx_lod_vertex_message[] =
+    "lod_output_object - vertex normals are now in the SVertex structure\n";
+
+/* The mesh goes to its file moved into the current frame (centred on its
+ * centre, turned back by its rotation); the object is put back afterwards.
+ * Returns 1 with its level number once its file and its [LOD:n] line are
+ * written; 0 when it is left out (a dialog has said why), so that no slot
+ * names a file this export did not write. */
+static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int *level)
+{
+    if (has_children(object)) {
+        windows_message_dialog("'%s' is a mesh with children: a QX file holds no children of a "
+                               "mesh, so they are left out",
+                               name_for_message(object));
+        qx->export_ok = 0;
+    }
+    if (!mesh_can_be_written(object)) {
+        qx->export_ok = 0;
+        return 0;
+    }
+    *level = take_level(qx, level_number_of(host_object_get_name(object)));
+    const int path_length =
+        snprintf(qx->lod_path, sizeof qx->lod_path, QX_LOD_FILE_NAME_FORMAT, qx->base_path, *level);
+    if (path_length <= 0 || (size_t)path_length >= sizeof qx->lod_path) {
+        qx->export_ok = 0;
+        return 0;
+    }
+    if ((size_t)path_length >= QX_IMPORT_LOD_NAME_SIZE) {
+        windows_message_dialog("the mesh file of '%s' would be '%s', longer than the %d "
+                               "characters an import reads; it is not written",
+                               name_for_message(object), qx->lod_path, QX_IMPORT_LOD_NAME_SIZE - 1);
+        qx->export_ok = 0;
+        return 0;
+    }
+    if (!qx->frame_turns) {
+        /* The frame is the model's, given by its last level: name the
+         * level that gives it and the one being written. */
+        windows_message_dialog("the URL matrix of '%s' cannot be inverted; the mesh of '%s' is "
+                               "written without turning it back",
+                               name_for_message(qx->frame_mesh), name_for_message(object));
+        qx->export_ok = 0;
+    }
+
+    const int saved = qx_move_into_frame(qx, object);
+    const int written = lod_write_moved_file(qx->lod_path, object, qx_lod_vertex_message) == LOD_OK;
+    qx_move_back_from_frame(qx, object, saved);
+
+    if (!written) {
+        qx->export_ok = 0;
+        return 0;
+    }
+    if (qx->mesh_files_written++ == 0)
+        qx->first_level_written = *level;
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_LOD) " ; ", *level);
+    write_mesh_file_name(qx, file, *level);
+    fputs("\r\n", file);
+    return 1;
+}
+
+/* A mesh outside any group is written in its own frame, but no [Model]
+ * record names it. */
+static void write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
+{
+    windows_message_dialog("'%s' is a mesh outside any model: no [Model] record names its "
+                           "file, so a later import leaves it out",
+                           name_for_message(object));
+    qx->export_ok = 0;
+    qx_take_frame_of(qx, object);
+    int level = QX_EMPTY_SLOT;
+    write_mesh_in_frame(qx, file, object, &level);
+}
+
+/* A group's level meshes, each written to its mesh file with its [LOD:n]
+ * line, into the group's state; its children written later are counted. */
+static void write_group_levels(QxExport *qx, FILE *file, HostObject *object, HostList *children,
+                               GroupState *state)
+{
+    for (int i = 0; i < QX_MAX_LODS; i++)
+        state->slots[i] = -1;
+    state->slot_count = 0;
+    state->mesh_count = 0;
+    state->parts_number = -1;
+
+    /* Every child that a later import makes a model of must stand in the
+     * group's [Parts] block to come back under the group. */
+    state->nested_count = 0;
     for (HostList *node = children; node != nullptr; node = node->next)
-        if (has_children((HostObject *)node->item))
-            nested_count++;
+        if (has_children((HostObject *)node->item) || is_empty_model((HostObject *)node->item))
+            state->nested_count++;
 
     /* A later import places every level of the model by the one [Matrix]
      * block, so every level is written in the frame that block carries: that
@@ -266,257 +544,112 @@ static void write_group(QxExport *qx, FILE *file, HostObject *object, HostList *
         HostObject *child = (HostObject *)node->item;
         if (slot_meshes < QX_MAX_LODS && has_vertices(child)) {
             slot_meshes++;
-            if (vertices_are_finite(child))
+            if (qx_vertices_are_finite(child))
                 frame_mesh = child;
         }
     }
     if (frame_mesh != nullptr)
-        take_frame_of(qx, frame_mesh);
+        qx_take_frame_of(qx, frame_mesh);
     else
-        take_identity_frame(qx);
-    matrix_copy(state.matrix, qx->lod_matrix);
+        qx_take_identity_frame(qx);
+    matrix_copy(state->matrix, qx->lod_matrix);
 
     for (HostList *node = children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
-        if (!has_vertices(child))
+        int level = QX_EMPTY_SLOT;
+        if (!has_vertices(child) || !write_mesh_in_frame(qx, file, child, &level))
             continue;
-        const int level = write_mesh_in_frame(qx, file, child);
-        state.mesh_count++;
-        if (state.slot_count < QX_MAX_LODS)
-            state.slots[state.slot_count++] = level;
+        state->mesh_count++;
+        if (state->slot_count < QX_MAX_LODS)
+            state->slots[state->slot_count++] = level;
     }
-    if (state.mesh_count > QX_MAX_LODS) {
+    if (state->mesh_count > QX_MAX_LODS) {
         /* A later import would not find the others: the file does not hold
          * the whole scene. */
         windows_message_dialog("'%s' has %d LOD meshes; only the first %d fill its [Model] "
                                "record, the others are written to their files alone",
-                               name_for_message(object), state.mesh_count, QX_MAX_LODS);
+                               name_for_message(object), state->mesh_count, QX_MAX_LODS);
         qx->export_ok = 0;
     }
+}
 
-    if (nested_count > 0) {
-        state.parts_number = ++qx->parts_counter;
-        fprintf(file, QX_TAG_PARTS "%d]\r\n", state.parts_number);
+/* The group's own block, after its levels and parts. */
+static void write_group_record(QxExport *qx, FILE *file, HostObject *object,
+                               const GroupState *state)
+{
+    const int group_number = ++qx->group_counter;
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_GROUP) "\r\n", group_number);
+    const int is_reference = take_model_name(qx, object);
+    write_transform_and_data(qx, file, object, state->slot_count > 0 ? state->matrix : nullptr,
+                             is_reference);
+    write_model_record(qx, file, state->slots, state->parts_number);
+    fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDGROUP) "\r\n", group_number);
+}
+
+/* What the writing needs to know of the whole tree before it starts, in a
+ * walk that takes it as the writing does: the level numbers its meshes'
+ * names give, and the first holder of a header record, which goes to the
+ * start of the file. */
+static void survey_tree(QxExport *qx, HostObject *object)
+{
+    const ObjectContents contents = plugin_read_contents(object);
+    if (object != host_get_world() && contents.vertex_count != 0) {
+        claim_level(qx, level_number_of(host_object_get_name(object)));
+        return;
     }
-    for (HostList *node = children; node != nullptr; node = node->next) {
+    if (contents.child_count == 0 && qx->header_holder == nullptr &&
+        empty_object_kind(object) == EMPTY_HOLDER &&
+        qx_holder_text_kind(host_object_get_data(object)) == QX_HOLDER_HEADER)
+        qx->header_holder = object;
+    for (HostList *node = contents.children; node != nullptr; node = node->next)
+        survey_tree(qx, (HostObject *)node->item);
+}
+
+/* Writes object and everything below it. A group writes its levels, then
+ * its children without vertices (in a [Parts] block when any of them is a
+ * model), then its own block. */
+static void qx_write_object(QxExport *qx, FILE *file, HostObject *object)
+{
+    const ObjectContents contents = plugin_read_contents(object);
+    if (object == host_get_world()) {
+        for (HostList *node = contents.children; node != nullptr; node = node->next)
+            qx_write_object(qx, file, (HostObject *)node->item);
+        return;
+    }
+    if (contents.vertex_count != 0) {
+        write_mesh_object(qx, file, object);
+        return;
+    }
+    if (contents.child_count == 0) {
+        write_empty_object(qx, file, object);
+        return;
+    }
+    GroupState state;
+    write_group_levels(qx, file, object, contents.children, &state);
+    if (state.nested_count > 0) {
+        state.parts_number = ++qx->parts_counter;
+        fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_PARTS) "\r\n", state.parts_number);
+    }
+    for (HostList *node = contents.children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
         if (!has_vertices(child))
             qx_write_object(qx, file, child);
     }
-    if (nested_count > 0)
-        fprintf(file, QX_TAG_ENDPARTS "%d]\r\n", state.parts_number);
-
-    const int group_number = ++qx->group_counter;
-    fprintf(file, QX_TAG_GROUP "%d]\r\n", group_number);
-    const int is_reference = take_model_name(qx, object);
-    write_transform_and_data(qx, file, object, state.slot_count > 0 ? state.matrix : nullptr,
-                             is_reference);
-    write_model_record(qx, file, state.slots, state.parts_number);
-    fprintf(file, QX_TAG_ENDGROUP "%d]\r\n", group_number);
+    if (state.nested_count > 0)
+        fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDPARTS) "\r\n", state.parts_number);
+    write_group_record(qx, file, object, &state);
 }
 
-static int is_holder(HostObject *object)
+/* Whether the path's first '.' stands in a folder name, in front of the
+ * file name. */
+static int dot_before_file_name(const char *path)
 {
-    const char *name = host_object_get_name(object);
-    return name == nullptr || strcmp(name, QX_TAG_TEXTUREFILE) == 0 ||
-           strcmp(name, QX_TAG_FILEHEADER) == 0;
-}
-
-/* An object without vertices and children: a holder's text, or a group
- * block without levels. */
-static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
-{
-    if (is_holder(object)) {
-        const char *data = host_object_get_data(object);
-        if (data != nullptr) {
-            if (ftell(file) == 0 &&
-                strncmp(data, QX_TAG_FILEHEADER, sizeof QX_TAG_FILEHEADER - 1) == 0)
-                qx->header_first = 1;
-            write_text(file, data);
-        }
-        return;
-    }
-    const int group_number = ++qx->group_counter;
-    fprintf(file, QX_TAG_GROUP "%d]\r\n", group_number);
-    const int is_reference = take_model_name(qx, object);
-    write_transform_and_data(qx, file, object, nullptr, is_reference);
-    if (!is_reference) {
-        const int no_slots[QX_MAX_LODS] = {-1, -1, -1, -1, -1};
-        write_model_record(qx, file, no_slots, -1);
-    }
-    fprintf(file, QX_TAG_ENDGROUP "%d]\r\n", group_number);
-}
-
-/* Turns the mesh by the upper-left 3x3 of m, given the host column after
- * column. */
-static void turn_mesh(HostObject *object, const float *m)
-{
-    static const int columns[9] = {0, 4, 8, 1, 5, 9, 2, 6, 10};
-    HostMatrix3 rotation;
-    for (int i = 0; i < 9; i++)
-        rotation.m[i] = m[columns[i]];
-    HostPoint centre = {0.0f, 0.0f, 0.0f};
-    object_rotate_matrix(object, &rotation, &centre);
-}
-
-/* Elements 0-2, 4-6 and 8-10 are numbers. */
-static int rotation_is_finite(const float *m)
-{
-    for (int row = 0; row < 3; row++)
-        for (int column = 0; column < 3; column++)
-            if (!isfinite(m[4 * row + column]))
-                return 0;
-    return 1;
-}
-
-/* Keeps the mesh's vertices in the saved vertices; returns how many, or -1
- * when they do not fit (the LOD mesh writer refuses such a mesh anyway). */
-static int save_vertices(QxExport *qx, HostObject *object)
-{
-    int saved = 0;
-    HostList *const vertices = read_contents(object).vertices;
-    for (HostList *node = vertices; node != nullptr; node = node->next, saved++) {
-        if (saved >= LOD_MAX_SOURCE_VERTICES)
-            return -1;
-        qx->saved_vertices[saved] = *(const HostVertex *)node->item;
-    }
-    return saved;
-}
-
-static void restore_vertices(const QxExport *qx, HostObject *object, int saved)
-{
-    int i = 0;
-    HostList *const vertices = read_contents(object).vertices;
-    for (HostList *node = vertices; node != nullptr && i < saved; node = node->next, i++)
-        *(HostVertex *)node->item = qx->saved_vertices[i];
-}
-
-static int vertices_are_finite(HostObject *object)
-{
-    HostList *const vertices = read_contents(object).vertices;
-    for (HostList *node = vertices; node != nullptr; node = node->next) {
-        const HostVertex *vertex = (const HostVertex *)node->item;
-        if (!isfinite(vertex->x) || !isfinite(vertex->y) || !isfinite(vertex->z))
-            return 0;
-    }
-    return 1;
-}
-
-/* The frame the next meshes are written in, that of the mesh given. */
-static void take_frame_of(QxExport *qx, HostObject *mesh)
-{
-    qx->lod_centre = host_object_get_centre(mesh);
-    read_url_matrix(host_object_get_url(mesh), qx->lod_matrix);
-    qx->lod_matrix[3] = qx->lod_centre.x;
-    qx->lod_matrix[7] = qx->lod_centre.y;
-    qx->lod_matrix[11] = qx->lod_centre.z;
-    matrix_invert(qx->lod_matrix, qx->lod_matrix_inverse);
-    /* Turning by a singular matrix's inverse would leave the host's mesh as
-     * not-a-numbers; meshes in such a frame are written unturned. */
-    qx->frame_turns =
-        rotation_is_finite(qx->lod_matrix) && rotation_is_finite(qx->lod_matrix_inverse);
-    qx->frame_mesh = mesh;
-}
-
-/* For a group none of whose level meshes can give a frame. */
-static void take_identity_frame(QxExport *qx)
-{
-    qx->lod_centre.x = qx->lod_centre.y = qx->lod_centre.z = 0.0f;
-    matrix_identity(qx->lod_matrix);
-    matrix_identity(qx->lod_matrix_inverse);
-    qx->frame_turns = 1;
-    qx->frame_mesh = nullptr;
-}
-
-/* Whether the mesh can be written, decided before it is moved: a mesh that
- * is refused is left untouched. Each refusal is shown in a dialog. */
-static int mesh_can_be_written(HostObject *object)
-{
-    if (!vertices_are_finite(object)) {
-        windows_message_dialog("the mesh of '%s' has a vertex that is not a finite number; "
-                               "it is not written",
-                               name_for_message(object));
-        return 0;
-    }
-    return lod_check_object(object);
-}
-
-/* Printed once per vertex of every mesh written; it names a routine of the
- * target system and is kept as that system writes it. */
-static const char qx_lod_vertex_message[] =
-    "lod_output_object - vertex normals are now in the SVertex structure\n";
-
-/* The mesh goes to its file moved into the current frame (centred on its
- * centre, turned back by its rotation); the object is put back afterwards. */
-static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object)
-{
-    const int level = level_number_of(host_object_get_name(object));
-    fprintf(file, QX_TAG_LOD "%d] ; ", level);
-    write_mesh_file_name(qx, file, level);
-    fputs("\r\n", file);
-
-    const int path_length =
-        snprintf(qx->lod_path, sizeof qx->lod_path, "%s%.3d.lod", qx->base_path, level);
-    /* A refused mesh keeps an earlier file of its name. */
-    if (path_length <= 0 || (size_t)path_length >= sizeof qx->lod_path ||
-        !mesh_can_be_written(object)) {
-        qx->export_ok = 0;
-        return level;
-    }
-    const int saved = save_vertices(qx, object);
-    if (!qx->frame_turns) {
-        /* The frame is the model's, given by its last level: name the
-         * level that gives it and the one being written. */
-        windows_message_dialog("the URL matrix of '%s' cannot be inverted; the mesh of '%s' is "
-                               "written without turning it back",
-                               name_for_message(qx->frame_mesh), name_for_message(object));
-        qx->export_ok = 0;
-    }
-
-    HostPoint offset = {-qx->lod_centre.x, -qx->lod_centre.y, -qx->lod_centre.z};
-    translate_object(object, &offset);
-    if (qx->frame_turns)
-        turn_mesh(object, qx->lod_matrix_inverse);
-    object_calc_normals_force(object);
-    if (lod_write_file(qx->lod_path, object, qx_lod_vertex_message) != LOD_OK)
-        qx->export_ok = 0;
-
-    /* Back through the moves the host is told of, then onto the exact
-     * coordinates kept before the first move. */
-    if (qx->frame_turns)
-        turn_mesh(object, qx->lod_matrix);
-    offset = qx->lod_centre;
-    translate_object(object, &offset);
-    if (saved >= 0)
-        restore_vertices(qx, object, saved);
-    object_calc_normals_force(object);
-    return level;
-}
-
-/* A mesh outside any group is written in its own frame. */
-static int write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
-{
-    take_frame_of(qx, object);
-    return write_mesh_in_frame(qx, file, object);
-}
-
-/* Writes object and everything below it; its level number for a mesh
- * object, QX_NOT_A_MESH for any other. */
-static int qx_write_object(QxExport *qx, FILE *file, HostObject *object)
-{
-    const ObjectContents contents = read_contents(object);
-    if (object == host_get_world()) {
-        for (HostList *node = contents.children; node != nullptr; node = node->next)
-            qx_write_object(qx, file, (HostObject *)node->item);
-        return QX_NOT_A_MESH;
-    }
-    if (contents.vertex_count != 0)
-        return write_mesh_object(qx, file, object);
-    if (contents.child_count != 0)
-        write_group(qx, file, object, contents.children);
-    else
-        write_empty_object(qx, file, object);
-    return QX_NOT_A_MESH;
+    const char *dot = strchr(path, '.');
+    const char *file_name = path;
+    for (const char *c = path; *c != '\0'; c++)
+        if (*c == '/' || *c == '\\')
+            file_name = c + 1;
+    return dot != nullptr && dot < file_name;
 }
 
 int export_qx_file(const char *path, HostObject *object)
@@ -536,6 +669,7 @@ int export_qx_file(const char *path, HostObject *object)
         windows_message_dialog("can't open file '%s' for writing", path);
         return 0;
     }
+    setvbuf(file, qx->file_buffer, _IOFBF, sizeof qx->file_buffer);
     /* The cut at the first '.' of the whole path, not of the file name,
      * kept as the target system makes it. */
     char *dot = strchr(qx->base_path, '.');
@@ -544,23 +678,44 @@ int export_qx_file(const char *path, HostObject *object)
     qx->group_counter = -1;
     qx->parts_counter = -1;
     qx->export_ok = 1;
-    qx->header_first = 0;
+    qx->mesh_files_written = 0;
+    qx->texture_text_length = 0;
+    memset(qx->level_claimed, 0, sizeof qx->level_claimed);
+    memset(qx->level_used, 0, sizeof qx->level_used);
+    qx->next_fresh_level = QX_FIRST_FRESH_LEVEL;
+    qx->header_holder = nullptr;
+    survey_tree(qx, object);
 
+    /* A later import reads the file only when it begins with its header. */
+    if (qx->header_holder != nullptr)
+        write_text(file, host_object_get_data(qx->header_holder));
     qx_write_object(qx, file, object);
 
-    const int header_missing = ftell(file) > 0 && !qx->header_first;
-    int written = !ferror(file);
+    const int header_missing = ftell(file) > 0 && qx->header_holder == nullptr;
+    /* Flushed here: some C libraries' fclose does not report a failed last
+     * write. */
+    int written = fflush(file) == 0 && !ferror(file);
     if (fclose(file) != 0)
         written = 0;
     if (!written) {
         windows_message_dialog("error writing file '%s'", path);
         return 0;
     }
+    /* The mesh files follow the target system's cut at the first '.' of the
+     * whole path, and a later import finds them there; but a user who chose
+     * the folder expects them beside the file. */
+    if (qx->mesh_files_written > 0 && dot_before_file_name(path))
+        windows_message_dialog(
+            "the path '%s' holds a '.' before its file name: the mesh files "
+            "are named after the path cut at that '.', as '" QX_LOD_FILE_NAME_FORMAT "'",
+            path, qx->base_path, qx->first_level_written);
     /* No header of our own: only an imported file has one to copy. */
-    if (header_missing)
+    if (header_missing) {
         windows_message_dialog("the file '%s' has no [FileHeader] record; a later import will "
                                "not read it",
                                path);
+        return 0;
+    }
     return qx->export_ok;
 }
 

@@ -3,15 +3,20 @@
 #ifndef PLUGINS_QX_WRITER_QX_WRITER_H
 #define PLUGINS_QX_WRITER_QX_WRITER_H
 
+#include <stddef.h>
+
 #include "host.h"
 #include "lod_writer.h"
 #include "qx_dof_line.h"
 #include "qx_format.h"
+#include "qx_read_back.h"
 #include "transform_math.h"
 
 enum {
-    QX_NO_LEVEL = 999, /* level number of a mesh object without a readable one */
-    QX_NOT_A_MESH = -2 /* qx_write_object's result for every other object */
+    QX_NO_LEVEL = 999,  /* level number of a mesh object without a readable one */
+    QX_EMPTY_SLOT = -1, /* a [Model] slot without a level; no mesh file takes it */
+    QX_FIRST_FRESH_LEVEL = 1,
+    QX_NAME_LEVEL_COUNT = QX_NAME_LEVEL_HIGHEST - QX_NAME_LEVEL_LOWEST + 1
 };
 
 /* Everything one export keeps. One instance, in static storage for its
@@ -22,9 +27,23 @@ typedef struct QxExport {
     int group_counter;
     int parts_counter;
     int export_ok; /* cleared by every failure that lets the walk go on */
-    /* Whether the file begins with a header record, without which a later
-     * import does not read it. */
-    int header_first;
+    int mesh_files_written;
+    int first_level_written;
+
+    /* Every mesh file of one export holds one mesh: the level numbers that
+     * the names of the export's meshes give (claimed) and those that a mesh
+     * file has taken (used), by number from QX_NAME_LEVEL_LOWEST. A mesh
+     * whose number is -1 or taken already gets the lowest one from
+     * QX_FIRST_FRESH_LEVEL up that no mesh claims; next_fresh_level is where
+     * that search goes on. */
+    unsigned char level_claimed[QX_NAME_LEVEL_COUNT];
+    unsigned char level_used[QX_NAME_LEVEL_COUNT];
+    int next_fresh_level;
+    /* The holder whose header record begins the file (a later import reads
+     * no file without one), null when the tree holds none; and the length
+     * of the texture records written, which an import keeps in one text. */
+    HostObject *header_holder;
+    size_t texture_text_length;
 
     /* The frame the meshes are written in: lod_matrix is the URL rotation of
      * the mesh that gives it (frame_mesh, null for the identity) with that
@@ -47,7 +66,29 @@ typedef struct QxExport {
     char data_text[QX_EXPORT_DATA_TEXT_SIZE];
     char lod_path[QX_EXPORT_LOD_PATH_SIZE];
     QxDofBuffers dof_buffers;
+    QxDataReadBack read_back;
+    char file_buffer[QX_EXPORT_FILE_BUFFER_SIZE];
 } QxExport;
+
+/* ---- The frame meshes are written in (qx_frame.cpp) ---- */
+
+/* Sixteen numbers of an object's URL text in storage order into m; those
+ * the text does not give keep the identity's values. */
+void qx_read_url_matrix(const char *url, float *m);
+/* Whether every vertex of the object is a finite point. */
+int qx_vertices_are_finite(HostObject *object);
+/* The frame the next meshes are written in: that of the mesh given... */
+void qx_take_frame_of(QxExport *qx, HostObject *mesh);
+/* ... or, for a group none of whose level meshes can give one, the identity. */
+void qx_take_identity_frame(QxExport *qx);
+/* Moves the mesh into the frame (centred on its centre, turned back by its
+ * rotation where the frame turns), its vertices kept first in the saved
+ * vertices; returns how many were kept, -1 when they do not fit. */
+int qx_move_into_frame(QxExport *qx, HostObject *object);
+/* Moves the mesh back and puts back the vertices kept. */
+void qx_move_back_from_frame(const QxExport *qx, HostObject *object, int saved);
+
+/* ---- The exporter (qx_writer.cpp) ---- */
 
 /* The exporter callback: 1 when the QX file and every mesh file were
  * written, else 0. */

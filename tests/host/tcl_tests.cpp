@@ -291,11 +291,13 @@ TEST(host_executable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
     SKIP_WITHOUT_TCL();
 }
 #else
-// Runs the executable; returns its exit status and what it printed.
-int run_executable(const std::string &arguments, std::string &output)
+// Runs the executable, in directory when one is given; returns its exit
+// status and what it printed.
+int run_executable(const std::string &arguments, std::string &output,
+                   const std::string &directory = "")
 {
-    const std::string command =
-        std::string("'") + STANDIN_HOST_EXECUTABLE + "' " + arguments + " 2>&1";
+    const std::string command = (directory.empty() ? "" : "cd '" + directory + "' && ") + "'" +
+                                STANDIN_HOST_EXECUTABLE + "' " + arguments + " 2>&1";
     std::FILE *pipe = popen(command.c_str(), "r");
     if (!pipe)
         return -1;
@@ -317,7 +319,7 @@ TEST(host_executable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
         run_executable(plugin + "'" + data + "/executable_check.tcl' first 'second arg'", output),
         0)
         << output;
-    EXPECT_EQ(output, "test_plugin_command ran\nexecutable check passed\n");
+    EXPECT_EQ(output, "menu: test_plugin_command ran\nexecutable check passed\n");
 
     EXPECT_EQ(run_executable(plugin + "'" + data + "/failing_script.tcl'", output), 1);
     EXPECT_NE(output.find("deliberate failure"), std::string::npos) << output;
@@ -353,6 +355,26 @@ TEST(host_executable, MainJobVerdictNamesAFailedImport)
     EXPECT_NE(output.find("\nVerdict: FAILED: 4 problem(s): QX import of tank.qx failed: "),
               std::string::npos)
         << output;
+}
+
+// Through a pipe, where the interpreter and the deliverables both buffer
+// fully, what each prints still comes out in the order it was printed: the
+// script's partial line, then the preview's script, then the preview's own
+// message, then the script again.
+TEST(host_executable, ScriptAndDeliverableOutputKeepTheirOrder)
+{
+    test_support::TempDir temp;
+    test_support::write_file(temp.path("main.tcl"),
+                             "puts -nonewline \"menu: \"\nmenu LodGate_2\nputs after\n"
+                             "flush stdout\n");
+    std::filesystem::create_directory(temp.path("plugins"));
+    test_support::write_file(temp.path("plugins/lodGate_2.tcl"), "puts \"script ran\"\n");
+    std::string output;
+    EXPECT_EQ(run_executable("--plugin '" + test_support::plugin_path("lodgate_2") + "' main.tcl",
+                             output, temp.dir()),
+              0)
+        << output;
+    EXPECT_EQ(output, "menu: script ran\nerror can't open lodgate_2.tmp file\nafter\n");
 }
 
 #endif

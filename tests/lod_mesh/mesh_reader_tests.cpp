@@ -102,10 +102,11 @@ TEST_F(MeshReader, SurfaceLinesBecomeSurfacesAndMaterials)
     for (int i = 0; i < 5; ++i)
         lod_test::add_material(0, 0, 0, "earlier");
     const std::string path = temp.path("surfaces.lod");
-    write_file(path, lod_file("5", numbered_vertices(9),
-                              {"888 3 3 10 90 0 0 1 6 7 8", "888 0 3 10 90 0 0 1 6 0 0",
-                               "f000 0 1 10 98 0 0 1 2", "1f000 0 0 10 10 0 0 1 5",
-                               "8531 -1 3 -7 41 0 0 1 3 4 5"}));
+    write_file(path,
+               lod_file("5", numbered_vertices(9),
+                        {"888 3 3 10 90 0 0 1 6 7 8", "888 0 3 10 90 0 0 1 6 0 0",
+                         "f000 0 1 10 98 0 0 1 2", "1f000 0 0 10 10 0 0 1 5",
+                         "8531 -1 3 -7 41 0 0 1 3 4 5", "888 0 1 -2147483648 ffffff97 0 0 1 0"}));
     HostObject *object = lod_test::import_lod(path);
     ASSERT_NE(object, nullptr);
     const std::string described = describe(object);
@@ -119,7 +120,9 @@ TEST_F(MeshReader, SurfaceLinesBecomeSurfacesAndMaterials)
               "name 7,10,80\n"
               "s two_sided 0 corners material 8 rgb 0 texture 0 high 0.9375 name 8,10,00\n"
               "s two_sided 0 corners 3(3.5,0.25) 4(4.5,0.25) 5(5.5,0.25) material 9 rgb 103050 "
-              "texture 4.29497e+09 high 0.5 name 9,-7,41\n");
+              "texture 4.29497e+09 high 0.5 name 9,-7,41\n"
+              "s two_sided 1 corners 0(0.5,0.25) material 10 rgb 808080 texture 0 high 0 "
+              "name 10,-2147483648,87\n");
     EXPECT_STREQ(host_object_get_data(object), "lodGate_2=5.000000000");
 }
 

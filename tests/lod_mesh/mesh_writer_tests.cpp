@@ -1,3 +1,4 @@
+#include <cmath>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -102,6 +103,23 @@ TEST_F(MeshWriter, SurfacesWithoutCornersAreLeftOutSoTheFileReadsBack)
     EXPECT_EQ(standin::object_vertices(imported[0]).size(), 6u);
 }
 
+// The surface line that the exporter writes for a triangle whose one surface
+// has this palette index, two-sided state and the normal (0,0,1).
+std::string exported_surface_line(const std::string &path, int palette_index, bool two_sided)
+{
+    HostObject *object = test_support::make_object(0, "surface", nullptr);
+    test_support::add_vertex(object, 0, 0, 0);
+    test_support::add_vertex(object, 1, 0, 0);
+    test_support::add_vertex(object, 0, 1, 0);
+    HostSurface *surface = test_support::add_surface(object, {0, 1, 2}, {}, {}, palette_index);
+    surface_set_twosided(surface, two_sided ? 1 : 0);
+    surface->normal_z = 1;
+    if (lod_test::export_selected(object, path) != 1)
+        return "(not exported)";
+    const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
+    return lines.size() == 9 ? lines[8] : "(" + std::to_string(lines.size()) + " lines)";
+}
+
 TEST_F(MeshWriter, MaterialNamesAndTwoSidedStateGiveAuxValueAndFlags)
 {
     struct Case {
@@ -118,22 +136,43 @@ TEST_F(MeshWriter, MaterialNamesAndTwoSidedStateGiveAuxValueAndFlags)
     };
     for (const Case &c : cases) {
         standin::reset_scene();
-        HostObject *object = test_support::make_object(0, "named", nullptr);
-        test_support::add_vertex(object, 0, 0, 0);
-        test_support::add_vertex(object, 1, 0, 0);
-        test_support::add_vertex(object, 0, 1, 0);
         const int index = c.palette_has_material
                               ? lod_test::add_material(0x808080, 7.9f, 0, c.material_name)
                               : 3;  // nothing in the palette there
-        HostSurface *surface = test_support::add_surface(object, {0, 1, 2}, {}, {}, index);
-        surface_set_twosided(surface, c.two_sided ? 1 : 0);
-        surface->normal_z = 1;
-        const std::string path = temp.path("named.lod");
-        ASSERT_EQ(lod_test::export_selected(object, path), 1);
-        const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
-        ASSERT_EQ(lines.size(), 9u);
-        EXPECT_EQ(lines[8].substr(0, std::string(c.surface_start).size()), c.surface_start)
+        const std::string line = exported_surface_line(temp.path("named.lod"), index, c.two_sided);
+        EXPECT_EQ(line.substr(0, std::string(c.surface_start).size()), c.surface_start)
             << (c.material_name ? c.material_name : "(no name)");
+    }
+}
+
+// The surface line's integers at their extremes, in printf's "%.4x %d %d %d
+// %.2x" form: more hexadecimal digits where the value needs them, a minus
+// sign, the full width of an int.
+TEST_F(MeshWriter, SurfaceIntegersAtTheirExtremesAreWrittenInFull)
+{
+    struct Case {
+        unsigned int rgb;
+        float texture_index;
+        float colour_high;
+        const char *material_name;
+        bool two_sided;
+        const char *surface_start;  // normal (0,0,1): the Z bit is always added
+    };
+    const Case cases[] = {
+        {0x808080, NAN, 4096.0f, "1,-2147483648,ffffffff", true,
+         "10000888 -2147483648 3 -2147483648 ffffffff "},
+        {0x808080, -7.9f, 0.5f, "1,2147483647,0", false, "8888 -7 3 2147483647 10 "},
+        {0x808080, 2147483520.0f, 0, "1,0,5", false, "0888 2147483520 3 0 15 "},
+        {0x000000, 0, 0, "1,-1,1", false, "0000 0 3 -1 11 "},
+        {0xffffff, 15.0f, 0.9375f, "1,10,7f", true, "ffff 15 3 10 ff "},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        const int index =
+            lod_test::add_material(c.rgb, c.texture_index, c.colour_high, c.material_name);
+        EXPECT_EQ(exported_surface_line(temp.path("extreme.lod"), index, c.two_sided),
+                  std::string(c.surface_start) + "0.0000000000 0.0000000000 1.000000000 0 1 2 ")
+            << c.material_name;
     }
 }
 
@@ -156,34 +195,89 @@ TEST_F(MeshWriter, LevelSwitchDistanceFromTheDataString)
         standin::reset_scene();
         HostObject *object = test_support::make_object(0, "far", nullptr);
         test_support::add_vertex(object, 0, 0, 0);
+        test_support::add_surface(object, {0}, {}, {}, 0);
         object_set_userdata(object, c.data);
         const std::string path = temp.path("far.lod");
         ASSERT_EQ(lod_test::export_selected(object, path), 1);
-        // Vertices but no surface: five lines.
-        EXPECT_EQ(read_file(path),
-                  test_support::crlf(std::string("1 LODShape\n1\n") + c.line + "\n0\n0\n"))
-            << (c.data ? c.data : "(null)");
+        const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
+        ASSERT_EQ(lines.size(), 7u);
+        EXPECT_EQ(lines[2], c.line) << (c.data ? c.data : "(null)");
     }
 }
 
-TEST_F(MeshWriter, ObjectWithoutVerticesGivesAnEmptyFile)
+// An LOD mesh file holds surfaces and their corners; a file without them,
+// or with a number that is not finite, would not read back as the object.
+TEST_F(MeshWriter, ObjectsThatWouldNotReadBackAreRefusedAndTheFileIsUntouched)
 {
-    HostObject *empty = test_support::make_object(0, "nothing", nullptr);
-    const std::string path = temp.path("nothing.lod");
-    test_support::write_file(path, "old contents");
-    test_support::StdoutCapture capture;
-    EXPECT_EQ(lod_test::export_selected(empty, path), 1);
-    EXPECT_EQ(capture.text(), "outputing nothing\n");
-    EXPECT_TRUE(test_support::file_exists(path));
-    EXPECT_EQ(read_file(path), "");
+    struct Case {
+        const char *what;
+        int vertices;
+        std::vector<int> corners;  // one surface over these, when any
+        HostVertex odd_vertex;     // replaces the first vertex
+        float odd_u;               // of the first corner
+        const char *dialog;
+    };
+    const Case cases[] = {
+        {"no vertices (a group, say)",
+         0,
+         {},
+         {0, 0, 0},
+         0,
+         "can't export 'odd' as a LOD file: it has no vertices"},
+        {"vertices but no surface",
+         3,
+         {},
+         {0, 0, 0},
+         0,
+         "can't export 'odd' as a LOD file: it has no surface with corners"},
+        {"an infinite vertex",
+         3,
+         {0, 1, 2},
+         {INFINITY, 0, 0},
+         0,
+         "the mesh of 'odd' has a vertex that is not a finite number; it is not written"},
+        {"a not-a-number vertex",
+         3,
+         {0, 1, 2},
+         {0, NAN, 0},
+         0,
+         "the mesh of 'odd' has a vertex that is not a finite number; it is not written"},
+        {"a not-a-number texture coordinate",
+         3,
+         {0, 1, 2},
+         {0, 0, 0},
+         NAN,
+         "the mesh of 'odd' has a vertex that is not a finite number; it is not written"},
+    };
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        HostObject *object = test_support::make_object(0, "odd", nullptr);
+        test_support::make_object(1, "child", object);
+        for (int i = 0; i < c.vertices; ++i) {
+            const HostVertex at = i == 0 ? c.odd_vertex : HostVertex{float(i), float(i % 2), 0};
+            test_support::add_vertex(object, at.x, at.y, at.z);
+        }
+        if (!c.corners.empty())
+            test_support::add_surface(object, c.corners, {c.odd_u, 1, 0}, {0, 0, 1}, 0);
+        const std::string path = temp.path("odd.lod");
+        test_support::write_file(path, "untouched");
+        test_support::StdoutCapture capture;
+        EXPECT_EQ(lod_test::export_selected(object, path), 0) << c.what;
+        EXPECT_EQ(capture.text(), "") << c.what;
+        EXPECT_EQ(standin::dialogs(), std::vector<std::string>{c.dialog}) << c.what;
+        EXPECT_EQ(read_file(path), "untouched") << c.what;
+    }
 }
 
 TEST_F(MeshWriter, UnnamedObjectIsAnnouncedAsNull)
 {
-    HostObject *object = test_support::make_object(0, nullptr, nullptr);
+    HostObject *object = lod_test::make_triangle(nullptr);
     test_support::StdoutCapture capture;
     EXPECT_EQ(lod_test::export_selected(object, temp.path("unnamed.lod")), 1);
-    EXPECT_EQ(capture.text(), "outputing (null)\n");
+    EXPECT_EQ(capture.text(), "outputing (null)\n"
+                              "normals are now stored in the SVertex structure\n"
+                              "normals are now stored in the SVertex structure\n"
+                              "normals are now stored in the SVertex structure\n");
 }
 
 TEST_F(MeshWriter, WritesTheSelectedObjectNotThePassedOne)

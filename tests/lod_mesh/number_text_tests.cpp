@@ -160,6 +160,16 @@ float float_of_bits(uint32_t bits)
     return value;
 }
 
+// The longest texts are as long as the sizes that whole files are made of
+// say, and no longer.
+TEST(NumberText, LongestTextsHaveTheLengthsNamedForThem)
+{
+    EXPECT_EQ(g10(-1e-45).size(), size_t(NUMBER_TEXT_G10_LONGEST));
+    EXPECT_EQ(g10(-DBL_MAX).size(), size_t(NUMBER_TEXT_G10_LONGEST));
+    EXPECT_EQ(g10(-0.000123456789).size(), size_t(NUMBER_TEXT_G10_LONGEST - 1));
+    EXPECT_EQ(f6(-FLT_MAX).size(), size_t(NUMBER_TEXT_F6_LONGEST));
+}
+
 // Texts that no C library is asked for: zero of either sign, and what is not
 // finite, of either sign.
 TEST(NumberText, ZerosInfinitiesAndNotANumbersOfEverySign)

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "lod_mesh.h"
@@ -102,6 +103,66 @@ TEST(MaterialName, FieldsReadUntilTheFirstMismatch)
         lod_parse_material_name(c.name, &aux_value, &flags);
         EXPECT_EQ(aux_value, c.aux_value) << (c.name ? c.name : "(null)");
         EXPECT_EQ(flags, c.flags) << (c.name ? c.name : "(null)");
+    }
+}
+
+// Names of three plain numbers are converted without sscanf; every name
+// must still read as sscanf's "%d,%d,%x" reads it.
+TEST(MaterialName, EveryNameReadsAsSscanfReadsIt)
+{
+    const char *const names[] = {"5,10,80",
+                                 "0,-7,e7",
+                                 "-0,0,0",
+                                 "007,0010,0080",
+                                 "5,10,80abc",
+                                 "5,10,ABCDEF",
+                                 "5,10,80 ",
+                                 " 5,10,80",
+                                 "5, 10,80",
+                                 "5,10, 80",
+                                 "5,10,0x80",
+                                 "5,10,0X80",
+                                 "5,10,-80",
+                                 "5,10,+80",
+                                 "+5,+10,80",
+                                 "5,10,",
+                                 "5,10",
+                                 "5,",
+                                 ",10,80",
+                                 "5,,80",
+                                 "5,10,80,3",
+                                 "5.5,10,80",
+                                 "5,1e1,80",
+                                 "2147483647,2147483647,ffffffff",
+                                 "5,2147483648,80",
+                                 "5,-2147483649,80",
+                                 "5,10,100000000",
+                                 "5,99999999999999999999,80",
+                                 "99999999999999999999,10,80",
+                                 "5,10,fffffffffff",
+                                 "5,10,g",
+                                 "5,10,x",
+                                 "5;10,80",
+                                 "5,10;80",
+                                 "-,10,80",
+                                 "5,-,80",
+                                 "5,10,0x",
+                                 "5,10,\t80",
+                                 "5\n,10,80",
+                                 ""};
+    for (const char *name : names) {
+        int aux_value = 10, expected_aux_value = 10;
+        unsigned int flags = 0, expected_flags = 0;
+        int ignored = 0, aux = 0;
+        unsigned int bits = 0;
+        const int fields = std::sscanf(name, "%d,%d,%x", &ignored, &aux, &bits);
+        if (fields >= 2)
+            expected_aux_value = aux;
+        if (fields >= 3)
+            expected_flags = bits;
+        lod_parse_material_name(name, &aux_value, &flags);
+        EXPECT_EQ(aux_value, expected_aux_value) << "\"" << name << "\"";
+        EXPECT_EQ(flags, expected_flags) << "\"" << name << "\"";
     }
 }
 

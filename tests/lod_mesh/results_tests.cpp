@@ -3,12 +3,14 @@
 // read, and the writer says why it wrote nothing.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "lod_fixture.h"
 #include "lod_reader.h"
 #include "lod_writer.h"
+#include "qx_format.h"
 
 namespace {
 
@@ -62,7 +64,9 @@ TEST_F(LodResults, EachBrokenFileGivesItsReason)
         test_support::write_file(path, c.text);
         LodVertex vertices[2];
         LodReadSurface surfaces[2];
-        LodReadTables tables = {vertices, 2, surfaces, 2, 0.0f, -1, -1, LOD_RECORD_FILE, -1};
+        static LodReadBlocks blocks;
+        LodReadTables tables = {vertices, 2,  surfaces, nullptr,         2, &blocks,
+                                0.0f,     -1, -1,       LOD_RECORD_FILE, -1};
         EXPECT_EQ(lod_read_file(path.c_str(), &tables), c.result) << c.what;
         if (c.result == LOD_OK) {
             EXPECT_EQ(tables.vertex_count, 2) << c.what;
@@ -82,7 +86,9 @@ TEST_F(LodResults, MissingFileCannotBeOpened)
 {
     LodVertex vertex;
     LodReadSurface surface;
-    LodReadTables tables = {&vertex, 1, &surface, 1, 0.0f, 0, 0, LOD_RECORD_FILE, -1};
+    static LodReadBlocks blocks;
+    LodReadTables tables = {&vertex, 1, &surface, nullptr,         1, &blocks,
+                            0.0f,    0, 0,        LOD_RECORD_FILE, -1};
     EXPECT_EQ(lod_read_file(temp.path("none.lod").c_str(), &tables), LOD_CANNOT_OPEN);
     char why[LOD_FAILURE_TEXT_SIZE];
     lod_read_failure_text(why, LOD_CANNOT_OPEN, &tables);
@@ -100,7 +106,7 @@ TEST_F(LodResults, WriterSaysWhyItWroteNothing)
         corners.push_back(i);
     }
     test_support::add_surface(many_corners, corners, {}, {}, 0);
-    EXPECT_EQ(lod_check_object(many_corners), 0);
+    EXPECT_EQ(lod_check_object(many_corners, LOD_MAX_OUTPUT_VERTICES), LOD_OBJECT_REFUSED);
     EXPECT_EQ(lod_write_file(earlier.c_str(), many_corners, "v\n"), LOD_OBJECT_REFUSED);
     EXPECT_EQ(test_support::read_file(earlier), "kept");
 
@@ -108,12 +114,34 @@ TEST_F(LodResults, WriterSaysWhyItWroteNothing)
     const std::string missing_folder = temp.path("none/tri.lod");
     EXPECT_EQ(lod_write_file(missing_folder.c_str(), triangle, "v\n"), LOD_CANNOT_OPEN);
 
-    EXPECT_EQ(lod_check_object(triangle), 1);
+    EXPECT_EQ(lod_check_object(triangle, LOD_MAX_OUTPUT_VERTICES), LOD_OK);
     test_support::StdoutCapture capture;
     EXPECT_EQ(lod_write_file(earlier.c_str(), triangle, "v\n"), LOD_OK);
     EXPECT_EQ(capture.text(), "outputing tri\nv\nv\nv\n");
     EXPECT_EQ(test_support::read_file(earlier),
               test_support::read_file(test_support::test_data_path("lod_mesh/triangle.lod")));
+}
+
+// Every result from first to last has a text of its own.
+template <typename Result>
+void expect_a_text_each(Result first, Result last, const char *(*text_of)(Result))
+{
+    std::set<std::string> texts;
+    for (int result = first; result <= last; ++result) {
+        const std::string text = text_of(static_cast<Result>(result));
+        EXPECT_NE(text, "unknown result") << result;
+        EXPECT_TRUE(texts.insert(text).second) << text;
+    }
+}
+
+TEST(ResultTexts, EveryLodResultHasATextOfItsOwn)
+{
+    expect_a_text_each(LOD_OK, LOD_TEXTURE_BEYOND_TABLE, lod_result_text);
+}
+
+TEST(ResultTexts, EveryQxResultHasATextOfItsOwn)
+{
+    expect_a_text_each(QX_OK, QX_DOF_LINE_CHANGES, qx_result_text);
 }
 
 }  // namespace

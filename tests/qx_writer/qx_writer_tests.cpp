@@ -74,6 +74,23 @@ class QxWriterTest : public test_support::HostTest {
         return read_file(qx_path());
     }
 
+    // The same for a scene without a header record, as most cases here
+    // build: the file is written, but a later import would not read it, so
+    // the export reports 0 with that dialog alone.
+    std::string export_headerless(HostObject *object)
+    {
+        const std::string text = export_text(object, 0);
+        EXPECT_EQ(standin::dialogs(), std::vector<std::string>{header_dialog()});
+        return text;
+    }
+
+    std::string header_dialog() const
+    {
+        return "the file '" + qx_path() +
+               "' has no [FileHeader] record; a later import will "
+               "not read it";
+    }
+
     std::string qx_path() const { return temp_.path("scene.qx"); }
     std::string base() const { return temp_.path("scene"); }
 
@@ -186,7 +203,7 @@ TEST_F(QxWriterTest, NumbersNestedGroupsAndPartsBlocks)
     make_mesh("a001.lod", inner);
     make_object(1, "[3]side", outer);  // no children: outside every block of its own
 
-    const std::string text = export_text(host_get_world());
+    const std::string text = export_headerless(host_get_world());
     const std::vector<std::string> expected = {
         "[Parts:0]",    "[Parts:1]",    "[LOD:1]",      "[Group:0]",    "[Matrix]",
         "[Model]",      "[ENDGroup:0]", "[ENDParts:1]", "[Group:1]",    "[Model]",
@@ -205,24 +222,34 @@ TEST_F(QxWriterTest, MeshChildWithChildrenOpensAnEmptyPartsBlock)
     HostObject *mesh = make_mesh("g001.lod", group);
     make_object(1, "ignored", mesh);  // a mesh object's children are not visited
 
-    const std::string text = export_text(group);
+    // A later import would not find them: not a full success.
+    const std::string text = export_text(group, 0);
+    EXPECT_EQ(standin::dialogs().front(), "'g001.lod' is a mesh with children: a QX file holds "
+                                          "no children of a mesh, so they are left out");
     const std::vector<std::string> expected = {"[LOD:1]",  "[Parts:0]", "[ENDParts:0]", "[Group:0]",
                                                "[Matrix]", "[Model]",   "[ENDGroup:0]"};
     EXPECT_EQ(tags_of(text), expected);
     EXPECT_NE(text.find("0 ; Parts number\r\n"), std::string::npos);
 }
 
+// No [Model] record names the mesh, so a later import would leave it out:
+// the file is written all the same, and the user told.
 TEST_F(QxWriterTest, MeshObjectPassedDirectlyWritesItsLodLineAndFile)
 {
     HostObject *mesh = make_mesh("part12345.lod", host_get_world());
-    EXPECT_EQ(export_text(mesh), crlf("[LOD:345] ; " + base() + "345.lod\n"));
+    EXPECT_EQ(export_text(mesh, 0), crlf("[LOD:345] ; " + base() + "345.lod\n"));
     EXPECT_TRUE(file_exists(base() + "345.lod"));
+    EXPECT_EQ(standin::dialogs().front(), "'part12345.lod' is a mesh outside any model: no "
+                                          "[Model] record names its file, so a later import "
+                                          "leaves it out");
 }
 
 // The mesh files are named after the path cut at its first '.', also when
-// that '.' stands in a directory name.
+// that '.' stands in a directory name, as the target system names them: a
+// later import finds them there, but the user is told where they went.
 TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
 {
+    add_header();
     HostObject *group = make_object(1, "[0]tank", host_get_world());
     make_mesh("tank001.lod", group);
     test_support::WorkingDirectory here(temp_.dir());
@@ -230,8 +257,32 @@ TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
 
     ASSERT_EQ(run_export("my.models/tank.qx", host_get_world()), 1);
     const std::string text = read_file("my.models/tank.qx");
-    EXPECT_EQ(lines_of(text).at(0), "[LOD:1] ; my001.lod");
+    EXPECT_EQ(lines_of(text).at(4), "[LOD:1] ; my001.lod");
     EXPECT_TRUE(file_exists("my001.lod"));
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"the path 'my.models/tank.qx' holds a '.' before its file "
+                                       "name: the mesh files are named after the path cut at "
+                                       "that '.', as 'my001.lod'"});
+
+    // Backslashes separate folders too; a '.' in the file name alone, or a
+    // file without meshes, needs no word.
+    struct Case {
+        const char *path;
+        bool mesh;
+        bool dialog;
+    } cases[] = {{"my.models\\tank.qx", true, true},
+                 {"./tank.qx", true, true},
+                 {"tank.v2.qx", true, false},
+                 {"my.models/empty.qx", false, false}};
+    for (const Case &c : cases) {
+        standin::reset_scene();
+        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        add_header();
+        if (c.mesh)
+            make_mesh("tank001.lod", make_object(1, "[0]tank", host_get_world()));
+        EXPECT_EQ(run_export(c.path, host_get_world()), 1) << c.path;
+        EXPECT_EQ(standin::dialogs().size(), c.dialog ? 1u : 0u) << c.path;
+    }
 }
 
 // Which matrix a group writes, and where its data text stands.
@@ -251,9 +302,13 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
         bool url;
         bool mesh_child;  // else a child group, so the object is still a group
         bool no_children;
-        std::string block;  // from [Group:n] to [ENDGroup:n], exclusive
+        std::string block;                // from [Group:n] to [ENDGroup:n], exclusive
+        const char *data_text = nullptr;  // in place of data
     };
     const std::string model = crlf("[Model]\n");
+    // A file reference as an import makes one: its record in place of a
+    // [Model] record, after the matrix it takes.
+    const char *reference = "[FileReference]\nrefs/wheel\n";
     const Case cases[] = {
         {"mesh_matrix_wins_over_url", "[0]g", true, true, false,
          written_data + mesh_matrix + model},
@@ -262,18 +317,23 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
         {"url_matrix_after_data", "[0]g", true, false, false, written_data + url_matrix + model},
         {"url_matrix_before_data_for_reference", "[0]ref/g", true, false, false,
          url_matrix + written_data + model},
-        {"no_matrix_no_data_without_url", "[0]g", false, false, false, model},
+        {"data_alone_without_url", "[0]g", false, false, false, written_data + model},
         {"empty_group_with_url", "[0]g", true, false, true, written_data + url_matrix + model},
-        {"empty_reference_has_no_model_record", "[0]refs/wheel", true, false, true,
-         url_matrix + written_data},
-        {"empty_group_without_url", "[0]g", false, false, true, model},
-        {"empty_reference_without_url", "[0]refs/wheel", false, false, true, ""},
+        {"empty_group_with_slash_has_a_model_record", "[0]refs/wheel", true, false, true,
+         url_matrix + written_data + model},
+        {"empty_group_without_url", "[0]g", false, false, true, written_data + model},
+        {"empty_group_with_slash_without_url", "[0]refs/wheel", false, false, true,
+         written_data + model},
+        {"file_reference_has_no_model_record", "[0]refs/wheel", true, false, true,
+         url_matrix + crlf(reference), reference},
+        {"file_reference_without_url", "[0]refs/wheel", false, false, true, crlf(reference),
+         reference},
     };
     for (const Case &c : cases) {
         standin::reset_scene();
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
         HostObject *group = make_object(1, c.object_name, host_get_world());
-        object_set_userdata(group, data.c_str());
+        object_set_userdata(group, c.data_text != nullptr ? c.data_text : data.c_str());
         if (c.url)
             object_set_url(group, url);
         if (!c.no_children) {
@@ -282,7 +342,7 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
             else
                 make_object(1, "[1]child", make_object(1, "[2]between", group));
         }
-        const std::string text = export_text(host_get_world());
+        const std::string text = export_headerless(host_get_world());
         const std::string number = c.mesh_child || c.no_children ? "0" : "2";
         std::string block = between(text, crlf("[Group:" + number + "]\n"), "[ENDGroup:" + number);
         const size_t model_at = block.find(model);
@@ -297,9 +357,10 @@ TEST_F(QxWriterTest, GroupWritesTheMatrixOfItsLastMeshChild)
     HostObject *group = make_object(1, "[0]g", host_get_world());
     make_mesh("g001.lod", group, 0.0f);
     make_mesh("g002.lod", group, 4.0f);
-    object_set_userdata(group, "(dofTranslate 0,0,0,0,0 x)\n(dofRotate 0,0,0,0,0,1,0,0 y)\n");
+    object_set_userdata(
+        group, "[Comment]\n(dofTranslate 0,0,0,0,0 (x))\n(dofRotate 0,0,0,0,0,1,0,0 (y))\n#\n");
 
-    const std::string text = export_text(group);
+    const std::string text = export_headerless(group);
     EXPECT_NE(text.find(matrix_block("0.0000000000 4.500000000 0.0000000000 1.000000000")),
               std::string::npos);
     // The origin is mapped by the inverse of that matrix.
@@ -308,27 +369,46 @@ TEST_F(QxWriterTest, GroupWritesTheMatrixOfItsLastMeshChild)
               std::string::npos);
 }
 
+// Holders are copied out as they are, the one header record at the start of
+// the file; an object without a name holds records only when its text is
+// records, else it is a model with an empty name.
 TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
 {
     HostObject *world = host_get_world();
     const std::string textures = "[TextureFile]\nD:/tex/a.bmp\n1 ; texindex\n64 ; width\n"
                                  "64 ; height\n10.00000000 ; modelDist\n1f ; flags\n7 ; CRC\n";
+    const std::string more_textures = "[TextureFile]\nskin.bmp\n2 ; texindex\n32 ; width\n"
+                                      "16 ; height\n0.5000000000 ; modelDist\n0 ; flags\n"
+                                      "12 ; CRC\n";
     object_set_userdata(make_object(0, "[TextureFile]", world), textures.c_str());
-    object_set_userdata(make_object(0, nullptr, world), "free text\n\nwithout a name");
+    object_set_userdata(make_object(0, nullptr, world), more_textures.c_str());
     make_object(0, "[FileHeader]", world);  // no data string: writes nothing
+    add_header();
+    object_set_userdata(make_object(0, nullptr, world), "free text\n\nwithout a name");
     object_set_userdata(make_object(0, "[fileheader]", world), "not a holder\n");
 
-    const std::string text = export_text(world);
+    // Their data strings are no [Comment] blocks, which a later import would
+    // not read: left out.
+    const std::string text = export_text(world, 0);
+    EXPECT_EQ(standin::dialogs(),
+              (std::vector<std::string>{
+                  "the data string of '(no name)' is not a [Comment] block as an import reads "
+                  "one, so it is left out",
+                  "the data string of '[fileheader]' is not a [Comment] block as an import reads "
+                  "one, so it is left out"}));
     EXPECT_EQ(text.substr(0, text.find("[Group:0]")),
-              crlf(textures) + crlf("free text\n\nwithout a name"));
-    // The name's text behind its ']' is the model name: empty here.
+              crlf("[FileHeader]\n1 ; major\n0 ; minor\nTEST\n" + textures + more_textures));
+    // The name's text behind its ']' is the model name: empty for both.
     EXPECT_NE(text.find("[Group:0]\r\n[Model]\r\n\r\n-1 ; no LOD"), std::string::npos);
+    EXPECT_NE(text.find("[Group:1]\r\n[Model]\r\n\r\n-1 ; no LOD"), std::string::npos);
 }
 
-// A model name or a path is copied text too: each LF in it reaches the file
-// as CR LF, as in every other line.
+// A path is copied text: each LF in it reaches the file as CR LF, as in
+// every other line. A model name is one line of the file: only its first
+// line is written, and the user told.
 TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
 {
+    add_header();
     HostObject *group = make_object(1, "[0]two\nlines", host_get_world());
     make_mesh("g001.lod", group);
 #if defined(_WIN32)
@@ -339,12 +419,16 @@ TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
     const std::string path = temp_.path(stem + ".qx");
     const std::string base_text = crlf(temp_.path(stem));
 
-    ASSERT_EQ(run_export(path, host_get_world()), 1);
+    ASSERT_EQ(run_export(path, host_get_world()), 0);
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"the model name of '[0]two\nlines' holds a line break; "
+                                       "only its first line is written"});
     const std::string text = read_file(path);
     EXPECT_TRUE(every_lf_follows_cr(text)) << text;
-    EXPECT_EQ(text.substr(0, text.find("[Group:0]")), "[LOD:1] ; " + base_text + "001.lod\r\n");
-    EXPECT_NE(text.find("[Model]\r\ntwo\r\nlines\r\n1 ; " + base_text + "001.lod\r\n"),
-              std::string::npos)
+    EXPECT_EQ(text.substr(0, text.find("[Group:0]")),
+              crlf("[FileHeader]\n1 ; major\n0 ; minor\nTEST\n") + "[LOD:1] ; " + base_text +
+                  "001.lod\r\n");
+    EXPECT_NE(text.find("[Model]\r\ntwo\r\n1 ; " + base_text + "001.lod\r\n"), std::string::npos)
         << text;
     EXPECT_TRUE(file_exists(temp_.path(stem + "001.lod")));
 }
@@ -356,17 +440,23 @@ TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
         int level;
         const char *slot;  // the [Model] slot line, without the base path
     } cases[] = {
-        {"tank002.lod", 2, "2 ; %s002.lod"},       {"box.lod", 999, "999 ; %s999.lod"},
-        {"part12345.lod", 345, "345 ; %s345.lod"}, {"tank-01.lod", -1, "-1 ; no LOD specified"},
-        {nullptr, 999, "999 ; %s999.lod"},         {"noextension", 999, "999 ; %s999.lod"},
-        {"12.lod", 12, "12 ; %s012.lod"},          {"7.a.b", 7, "7 ; %s007.lod"},
-        {".lod", 999, "999 ; %s999.lod"},          {"dir.v2/x042.lod", 999, "999 ; %s999.lod"},
+        {"tank002.lod", 2, "2 ; %s002.lod"},
+        {"box.lod", 999, "999 ; %s999.lod"},
+        // -1 would be an empty slot: the mesh takes the first free number.
+        {"part12345.lod", 345, "345 ; %s345.lod"},
+        {"tank-01.lod", 1, "1 ; %s001.lod"},
+        {nullptr, 999, "999 ; %s999.lod"},
+        {"noextension", 999, "999 ; %s999.lod"},
+        {"12.lod", 12, "12 ; %s012.lod"},
+        {"7.a.b", 7, "7 ; %s007.lod"},
+        {".lod", 999, "999 ; %s999.lod"},
+        {"dir.v2/x042.lod", 999, "999 ; %s999.lod"},
     };
     for (const Case &c : cases) {
         standin::reset_scene();
         HostObject *group = make_object(1, "[0]g", host_get_world());
         make_mesh(c.name, group);
-        const std::string text = export_text(group);
+        const std::string text = export_headerless(group);
         char number[16];
         std::snprintf(number, sizeof number, "%.3d", c.level);
         const std::string file = base() + number + ".lod";
@@ -381,67 +471,116 @@ TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
 }
 
 // The inverse group matrix of these examples has the rows (0, 1, 0, 0),
-// (-1, 0, 0, 10), (0, 0, 1, 0), (0, 0, 0, 1).
+// (-1, 0, 0, 10), (0, 0, 1, 0), (0, 0, 0, 1). The lines stand in a comment
+// block, as an import leaves them; a line a later import would not give
+// back as it was is reported.
 TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
 {
     const char *group_url = "0 -1 0 10 1 0 0 0 0 0 1 0 0 0 0 1";
+    enum Outcome { READS_BACK, LINE_CHANGES, CARRIAGE_RETURN, UNBALANCED, LEFT_OUT };
+    const auto comment = [](const std::string &text) { return "[Comment]\n" + text + "#\n"; };
     struct Case {
         const char *name;
         std::string data;
         std::string expected;  // as written, before CR LF
+        Outcome outcome;
     } cases[] = {
         {"rotate_with_name",
-         "(dofRotate 10.00000000,5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,"
-         "-1.000000000,1.000000000 (hinge))\n",
-         "(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,0.0000000000,"
-         "-1.000000000,1.000000000  hinge)\n"},
+         comment("(dofRotate 10.00000000,5.000000000,0.0000000000,0.0000000000,1.000000000,"
+                 "0.0000000000,-1.000000000,1.000000000 (hinge))\n"),
+         comment("(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,"
+                 "0.0000000000,-1.000000000,1.000000000  hinge)\n"),
+         READS_BACK},
         {"translate_with_name",
-         "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 (slide))\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  slide)\n"},
+         comment("(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 "
+                 "(slide))\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  "
+                 "slide)\n"),
+         READS_BACK},
         // Ends that the importer would not turn back into the same text are
-        // written as they stand: the name text, further numbers, a CR.
-        {"typed_without_blank_parenthesis_keeps_its_name", "(dofTranslate 0,1,0,-2,2 slide)\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 slide)\n"},
+        // written as they stand: a name text, further numbers, a CR.
+        {"typed_without_blank_parenthesis_keeps_its_name",
+         comment("(dofTranslate 0,1,0,-2,2 slide)\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 "
+                 "slide)\n"),
+         READS_BACK},
         {"empty_name_passes",
-         "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 )\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"},
-        {"last_line_gets_lf", "(dofTranslate 0,1,0,-2,2 (s))",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s)\n"},
-        {"indented_is_not_recognised", " (dofTranslate 0,1,0,-2,2 (s))\n",
-         " (dofTranslate 0,1,0,-2,2 (s))\n"},
-        {"other_case_is_not_recognised", "(DofTranslate 0,1,0,-2,2 (s))\n",
-         "(DofTranslate 0,1,0,-2,2 (s))\n"},
-        {"too_few_numbers", "(dofRotate 1,2,3,4,5,6,7 (s))\n", "(dofRotate 1,2,3,4,5,6,7 (s))\n"},
-        {"blank_before_a_comma_is_not_recognised", "(dofTranslate 0 ,1,0,-2,2 (s))\n",
-         "(dofTranslate 0 ,1,0,-2,2 (s))\n"},
-        {"white_space_before_each_number", "(dofTranslate\t0,  1,\t0, -2,2 (s))\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  s)\n"},
-        {"extra_numbers_are_kept_as_text", "(dofTranslate 0,1,0,-2,2,9,9 (s))\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000,9,9 (s))\n"},
-        {"min_printed_from_float", "(dofTranslate 0,0,1,0.1,2 (s))\n",
-         "(dofTranslate 0.0000000000,0.0000000000,1.000000000,0.1000000015,2.000000000  s)\n"},
-        {"cr_lf_line_keeps_its_end", "(dofTranslate 0,1,0,-2,2 (s) )\r\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 (s) )\r\n"},
-        {"ends_in_blank_parenthesis", "(dofTranslate 0,1,0,-2,2 (\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 (\n"},
-        {"nothing_behind_the_numbers", "(dofTranslate 0,1,0,-2,2\n",
-         "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000\n"},
-        {"name_between_parentheses_and_more", "(dofRotate 10,5,0,0,1,0,-1,1 (a) b)\n",
-         "(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,0.0000000000,"
-         "-1.000000000,1.000000000 (a) b)\n"},
-        {"other_lines_pass", "[Comment]\nsome (text)\n\n#\n", "[Comment]\nsome (text)\n\n#\n"},
-        {"empty_text", "", ""},
-        {"mixed", "[Comment]\nleft door\n(dofRotate 10,5,0,0,1,0,-1,1 (hinge))\n#\n",
-         "[Comment]\nleft door\n(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,"
-         "0.0000000000,0.0000000000,-1.000000000,1.000000000  hinge)\n#\n"},
+         comment(
+             "(dofTranslate 0.0000000000,1.000000000,0.0000000000,-2.000000000,2.000000000 )\n"),
+         comment(
+             "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 )\n"),
+         READS_BACK},
+        // Rewriting would take the end mark for the line's own text.
+        {"line_against_the_end_mark", comment("(dofTranslate 0,1,0,-2,2 (s))"), "", LEFT_OUT},
+        {"indented_is_not_recognised", comment(" (dofTranslate 0,1,0,-2,2 (s))\n"),
+         comment(" (dofTranslate 0,1,0,-2,2 (s))\n"), READS_BACK},
+        {"other_case_is_not_recognised", comment("(DofTranslate 0,1,0,-2,2 (s))\n"),
+         comment("(DofTranslate 0,1,0,-2,2 (s))\n"), READS_BACK},
+        {"too_few_numbers", comment("(dofRotate 1,2,3,4,5,6,7 (s))\n"),
+         comment("(dofRotate 1,2,3,4,5,6,7 (s))\n"), READS_BACK},
+        {"blank_before_a_comma_is_not_recognised", comment("(dofTranslate 0 ,1,0,-2,2 (s))\n"),
+         comment("(dofTranslate 0 ,1,0,-2,2 (s))\n"), READS_BACK},
+        {"white_space_before_each_number", comment("(dofTranslate\t0,  1,\t0, -2,2 (s))\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000  "
+                 "s)\n"),
+         READS_BACK},
+        {"extra_numbers_are_kept_as_text", comment("(dofTranslate 0,1,0,-2,2,9,9 (s))\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000,"
+                 "9,9 (s))\n"),
+         READS_BACK},
+        {"min_printed_from_float", comment("(dofTranslate 0,0,1,0.1,2 (s))\n"),
+         comment("(dofTranslate 0.0000000000,0.0000000000,1.000000000,0.1000000015,2.000000000  "
+                 "s)\n"),
+         READS_BACK},
+        {"cr_lf_line_keeps_its_end", comment("(dofTranslate 0,1,0,-2,2 (s) )\r\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 "
+                 "(s) )\r\n"),
+         CARRIAGE_RETURN},
+        {"ends_in_blank_parenthesis", comment("(dofTranslate 0,1,0,-2,2 (\n"),
+         comment(
+             "(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000 (\n"),
+         UNBALANCED},
+        {"nothing_behind_the_numbers", comment("(dofTranslate 0,1,0,-2,2\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,2.000000000\n"),
+         UNBALANCED},
+        {"name_between_parentheses_and_more", comment("(dofRotate 10,5,0,0,1,0,-1,1 (a) b)\n"),
+         comment("(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,0.0000000000,"
+                 "0.0000000000,-1.000000000,1.000000000 (a) b)\n"),
+         READS_BACK},
+        // A number that is no finite float may not read back on every
+        // system.
+        {"number_not_finite", comment("(dofTranslate 0,1,0,-2,inf (s))\n"),
+         comment("(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,inf  s)\n"),
+         LINE_CHANGES},
+        {"other_lines_pass", comment("some (text)\n\n"), comment("some (text)\n\n"), READS_BACK},
+        {"empty_text", "", "", READS_BACK},
+        {"mixed", comment("left door\n(dofRotate 10,5,0,0,1,0,-1,1 (hinge))\n"),
+         comment("left door\n(dofRotate 5.000000000,0.0000000000,0.0000000000,1.000000000,"
+                 "0.0000000000,0.0000000000,-1.000000000,1.000000000  hinge)\n"),
+         READS_BACK},
     };
     for (const Case &c : cases) {
         standin::reset_scene();
         HostObject *group = make_object(1, "[0]g", host_get_world());
         object_set_url(group, group_url);
         object_set_userdata(group, c.data.c_str());
-        const std::string text = export_text(group);
+        const std::string text = export_text(group, 0);
         EXPECT_EQ(between(text, "[Group:0]\r\n", "[Matrix]\r\n"), crlf(c.expected)) << c.name;
+        std::vector<std::string> dialogs;
+        if (c.outcome == LINE_CHANGES)
+            dialogs.push_back("the data string of '[0]g' does not read back whole: a DOF line in "
+                              "it does not come back as it stands (its numbers must stay finite)");
+        if (c.outcome == CARRIAGE_RETURN)
+            dialogs.push_back("the data string of '[0]g' does not read back whole: an import drops "
+                              "its carriage returns");
+        if (c.outcome == UNBALANCED)
+            dialogs.push_back("the data string of '[0]g' does not read back whole: an import "
+                              "balances its parentheses");
+        if (c.outcome == LEFT_OUT)
+            dialogs.push_back("the data string of '[0]g' is not a [Comment] block as an import "
+                              "reads one, so it is left out");
+        dialogs.push_back(header_dialog());
+        EXPECT_EQ(standin::dialogs(), dialogs) << c.name;
     }
 }
 
@@ -455,8 +594,8 @@ std::string repeat_line(const std::string &line, int count)
 
 // The importer takes at most 8191 characters for a model's text. DOF lines
 // whose ten-digit numbers would pass that are written with each number in
-// its shortest form; a text that its mapping alone makes too long is
-// reported.
+// its shortest form; a text that its mapping alone makes too long is left
+// out and reported.
 TEST_F(QxWriterTest, DofLinesTooLongWithTenDigitsAreWrittenShort)
 {
     const char *quarter_turn = "0 -1 0 10 1 0 0 0 0 0 1 0 0 0 0 1";
@@ -481,14 +620,10 @@ TEST_F(QxWriterTest, DofLinesTooLongWithTenDigitsAreWrittenShort)
          "[Comment]\n" + repeat_line("(dofTranslate 1,0,0,-2,2 s)", 110) + "#\n", ""},
         {"at the limit", IDENTITY_URL, "[Comment]\n" + at_limit + "#\n",
          "[Comment]\n" + at_limit + "#\n", ""},
-        {"too long once mapped", moved, "[Comment]\n" + at_limit + "#\n",
-         "[Comment]\n" +
-             repeat_line("(dofRotate 0.5000000000,1.750000000,3.000000000,0.0000000000,"
-                         "0.0000000000,1.000000000,-1.000000000,1.000000000 a)",
-                         263) +
-             std::string(26, 'x') + "#\n",
-         "the data text of '[0]g' is longer than 8191 characters with its DOF lines mapped into "
-         "the group's frame; a later import will not read it"},
+        // Left out, so that the file still imports.
+        {"too long once mapped", moved, "[Comment]\n" + at_limit + "#\n", "",
+         "the data string of '[0]g' is longer than an import reads back (8191 characters, its DOF "
+         "lines written out), so it is left out"},
     };
     for (const auto &c : cases) {
         standin::reset_scene();
@@ -521,7 +656,7 @@ TEST_F(QxWriterTest, MeshObjectIsUnchangedAfterTheExport)
     object_set_userdata(mesh, "lodGate_2=250.0000000");
     object_set_url(mesh, url);
 
-    const std::string text = export_text(host_get_world());
+    const std::string text = export_headerless(host_get_world());
     EXPECT_STREQ(host_object_get_name(mesh), "g004.lod");
     EXPECT_STREQ(host_object_get_data(mesh), "lodGate_2=250.0000000");
     EXPECT_STREQ(host_object_get_url(mesh), url);
@@ -712,7 +847,7 @@ TEST_F(QxWriterTest, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBl
     add_surface(second, {0, 1, 2}, {}, {}, material_);
     object_set_url(second, "0 -1 0 0 1 0 0 0 0 0 1 0 0 0 0 1");
 
-    const std::string text = export_text(group);
+    const std::string text = export_headerless(group);
     // The second level's frame: turned a quarter about z, centred on (0.5, 0.5, 0).
     EXPECT_NE(text.find(crlf("[Matrix]\n"
                              "0.0000000000 1.000000000 0.0000000000 0.0000000000\n"
@@ -731,12 +866,13 @@ TEST_F(QxWriterTest, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBl
 }
 
 // Only an imported scene has a header to copy; a file without one is still
-// written, and the user told that a later import will not read it.
+// written, and the user told that a later import will not read it: no
+// success.
 TEST_F(QxWriterTest, FileWithoutHeaderRecordIsWrittenWithADialog)
 {
     HostObject *group = make_object(1, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
-    const std::string without = export_text(host_get_world());
+    const std::string without = export_text(host_get_world(), 0);
     EXPECT_EQ(without.substr(0, 7), "[LOD:1]");
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"the file '" + qx_path() +
@@ -771,7 +907,7 @@ TEST_F(QxWriterTest, MeshFileCarriesNormalsOfItsOwnFrame)
     ASSERT_EQ(surface->normal_x, 1.0f);
     ASSERT_EQ(surface->normal_y, 0.0f);
 
-    export_text(host_get_world());
+    export_headerless(host_get_world());
     // Turned back, the normal (1, 0, 0) is (0, -1, 0), with the Y axis bit.
     EXPECT_NE(read_file(base() + "001.lod")
                   .find("\r\n0888 0 3 10 08 0.0000000000 -1.000000000 0.0000000000 0 1 2 \r\n"),
@@ -818,6 +954,28 @@ TEST_F(QxWriterTest, FailuresReturnZero)
     EXPECT_FALSE(std::filesystem::exists(long_path, failure));
 }
 
+// A mesh file name that an import would not read (the path cut at its '.'
+// with the level number and ".lod", longer than 255 characters) is not
+// written; the rest of the scene is.
+TEST_F(QxWriterTest, MeshFileNamesLongerThanAnImportReadsAreLeftOut)
+{
+    add_header();
+    HostObject *group = make_object(1, "[0]g", host_get_world());
+    make_mesh("g001.lod", group);
+    const std::string folder = temp_.dir() + "/";
+    const std::string path = folder + std::string(252 - folder.size() - 3, 'p') + ".qx";
+    ASSERT_EQ(path.size(), 252u);
+    const std::string mesh_file = path.substr(0, 249) + "001.lod";
+
+    EXPECT_EQ(run_export(path, host_get_world()), 0);
+    EXPECT_EQ(standin::dialogs(),
+              std::vector<std::string>{"the mesh file of 'g001.lod' would be '" + mesh_file +
+                                       "', longer than the 255 characters an import reads; it "
+                                       "is not written"});
+    EXPECT_FALSE(file_exists(mesh_file));
+    EXPECT_NE(read_file(path).find("[Model]\r\ng\r\n-1 ; no LOD"), std::string::npos);
+}
+
 // A mesh file that cannot be created fails the export, but the rest of the
 // scene is still written.
 TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
@@ -832,9 +990,13 @@ TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"can't open file '" + base() + "001.lod' for writing"});
     EXPECT_TRUE(file_exists(base() + "002.lod"));
-    const std::vector<std::string> expected = {
-        "[FileHeader]", "[LOD:1]", "[LOD:2]", "[Group:0]", "[Matrix]", "[Model]", "[ENDGroup:0]"};
+    // The file not written is named nowhere: it may hold another mesh.
+    const std::vector<std::string> expected = {"[FileHeader]", "[LOD:2]", "[Group:0]",
+                                               "[Matrix]",     "[Model]", "[ENDGroup:0]"};
     EXPECT_EQ(tags_of(text), expected);
+    EXPECT_NE(text.find("[Model]\r\ng\r\n2 ; " + base() + "002.lod\r\n-1 ; no LOD"),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
@@ -877,23 +1039,33 @@ TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
     object_set_userdata(big, big_data.c_str());
     HostObject *long_line = make_object(1, "[2]line", world);
     object_set_url(long_line, IDENTITY_URL);
-    const std::string line_data = "(dofTranslate 0,1,0,-2,2 (" + std::string(9000, 'y') + "))\n";
+    const std::string line_data =
+        "[Comment]\n(dofTranslate 0,1,0,-2,2 (" + std::string(9000, 'y') + "))\n#\n";
     object_set_userdata(long_line, line_data.c_str());
-    const std::string holder_data = std::string(50000, 'h') + "\n";
-    object_set_userdata(make_object(0, nullptr, world), holder_data.c_str());
+    const std::string holder_data = "[TextureFile]\n" + std::string(50000, 'h') +
+                                    "\n1 ; texindex\n1 ; width\n1 ; height\n"
+                                    "1.000000000 ; modelDist\n0 ; flags\n0 ; CRC\n";
+    object_set_userdata(make_object(0, "[TextureFile]", world), holder_data.c_str());
 
     const std::string text = export_text(world, 0);
-    ASSERT_EQ(standin::dialogs().size(), 3u);
+    ASSERT_EQ(standin::dialogs().size(), 4u);
     EXPECT_EQ(standin::dialogs()[0], "the model name of '" + long_name +
                                          "' is longer than 255 characters; it is written cut "
                                          "short");
     EXPECT_NE(text.find("[Model]\r\n" + std::string(255, 'n') + "\r\n-1"), std::string::npos);
-    // Texts too long to map are written unchanged; holders have no limit.
-    EXPECT_NE(standin::dialogs()[1].find("'[1]big'"), std::string::npos);
-    EXPECT_NE(text.find(crlf(big_data) + "[Matrix]"), std::string::npos);
-    EXPECT_NE(standin::dialogs()[2].find("'[2]line'"), std::string::npos);
-    EXPECT_NE(text.find(crlf(line_data) + "[Matrix]"), std::string::npos);
-    EXPECT_NE(text.find(crlf(holder_data)), std::string::npos);
+    // Texts an import could not read would break the file: left out.
+    EXPECT_EQ(standin::dialogs()[1], "the data string of '[1]big' is longer than an import reads "
+                                     "back (8191 characters, its DOF lines written out), so it is "
+                                     "left out");
+    EXPECT_EQ(text.find("xxx"), std::string::npos);
+    EXPECT_NE(standin::dialogs()[2].find("'[2]line' is longer than an import reads back"),
+              std::string::npos);
+    EXPECT_EQ(text.find("yyy"), std::string::npos);
+    // A texture path longer than an import reads: the holder is left out.
+    EXPECT_EQ(standin::dialogs()[3], "the text of '[TextureFile]' is not a [FileHeader] or "
+                                     "[TextureFile] record as an import reads one, so it is left "
+                                     "out");
+    EXPECT_EQ(text.find("hhh"), std::string::npos);
 }
 
 // ---- A deep tree on a small stack ----
@@ -989,10 +1161,12 @@ size_t stack_used_by_export(DeepExport &job)
 #endif
 
 // A chain of depth groups, each the only child of the one above, with one
-// mesh at the bottom.
+// mesh at the bottom; the top group holds the file's header record.
 HostObject *make_chain(int depth, int material)
 {
     HostObject *root = make_object(1, "[0]level", host_get_world());
+    HostObject *header = make_object(0, "[FileHeader]", root);
+    object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nDEEP\n");
     HostObject *parent = root;
     for (int i = 1; i < depth; ++i)
         parent = make_object(1, "[0]level", parent);
@@ -1026,11 +1200,13 @@ TEST_F(QxWriterTest, ThousandLevelTreeExportsOnASmallStack)
     RecordProperty("stack_bytes_per_level", static_cast<int>(per_level));
 
     const std::vector<std::string> tags = tags_of(read_file(deep.path));
-    // [LOD:1] and [Matrix] of the bottom group, a parts block above it per level
-    ASSERT_EQ(tags.size(), 2u + 2 * (deep_depth - 1) + 3 * deep_depth);
-    EXPECT_EQ(tags.front(), "[Parts:0]");
-    EXPECT_EQ(tags[deep_depth - 2], "[Parts:998]");
-    EXPECT_EQ(tags[deep_depth - 1], "[LOD:1]");
+    // The header, [LOD:1] and [Matrix] of the bottom group, a parts block
+    // above it per level
+    ASSERT_EQ(tags.size(), 3u + 2 * (deep_depth - 1) + 3 * deep_depth);
+    EXPECT_EQ(tags.front(), "[FileHeader]");
+    EXPECT_EQ(tags[1], "[Parts:0]");
+    EXPECT_EQ(tags[deep_depth - 1], "[Parts:998]");
+    EXPECT_EQ(tags[deep_depth], "[LOD:1]");
     EXPECT_EQ(tags.back(), "[ENDGroup:999]");
 }
 

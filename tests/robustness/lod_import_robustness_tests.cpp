@@ -100,7 +100,7 @@ TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact
     const std::string path = temp_.path("mutant.lod");
     const std::string exported_path = temp_.path("exported.lod");
     const int cases = case_count(150);
-    int imported_count = 0, exported_count = 0;
+    int imported_count = 0, exported_count = 0, unreadable_count = 0;
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();
         Mutator mutator(kLodSeed + uint32_t(index), lod_tags());
@@ -150,27 +150,30 @@ TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact
         EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
         EXPECT_EQ(vertex_changes(before, snapshot_vertices(host_get_world())), "")
             << record.where();
+        // A mesh whose file would not read back as it (no corners, a number
+        // that is not finite) is refused.
+        if (!unreadable_mesh_refusal(object).empty()) {
+            EXPECT_EQ(written, 0) << record.where();
+            ++unreadable_count;
+        }
         if (written != 1)
             continue;
         ++exported_count;
         const std::string bytes = test_support::read_file(exported_path);
         record.add_file("exported.lod", bytes);
-        if (standin::object_vertices(object).empty()) {
-            // The writer's documented form for a mesh without vertices.
-            EXPECT_EQ(bytes, "") << record.where();
-            continue;
-        }
         EXPECT_EQ(crlf_fault(bytes), "") << record.where();
         HostObject *again = import_file("LOD", exported_path);
         EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
         check_round_trip(object, again, record);
     }
-    std::printf("%d cases: %d imported, %d exported\n", cases, imported_count, exported_count);
-    // The mutants must not all miss: most edits leave an importable file.
+    std::printf("%d cases: %d imported, %d exported, %d refused as unreadable\n", cases,
+                imported_count, exported_count, unreadable_count);
+    // The mutants must not all miss: most edits leave an importable file,
+    // which the exporter writes or refuses for good reason.
     if (HasFailure())
         return;  // the loop stopped at the failing case
     EXPECT_GT(imported_count, cases / 10);
-    EXPECT_GT(exported_count, cases / 10);
+    EXPECT_GT(exported_count + unreadable_count, cases / 10);
 }
 
 // Random meshes built in the host, as a user leaves them, through the LOD
@@ -200,7 +203,7 @@ HostObject *random_mesh(Mutator &random)
         const int palette_index = host_palette_get_new_material_index(material);
         host_material_set_name(material, names[random.below(sizeof names / sizeof names[0])]);
         std::vector<int> corners;
-        const uint32_t corner_count = random.chance(8) ? 21 + random.below(4) : random.below(8);
+        const uint32_t corner_count = random.chance(16) ? 21 + random.below(4) : random.below(8);
         for (uint32_t c = 0; c < corner_count; ++c)
             corners.push_back(int(random.below(vertex_count)));
         std::vector<float> u(corners.size()), v(corners.size());
@@ -246,7 +249,11 @@ TEST_F(LodImportRobustness, RandomHostMeshesExportReadably)
         EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
         EXPECT_EQ(vertex_changes(before, snapshot_vertices(host_get_world())), "")
             << record.where();
+        if (!unreadable_mesh_refusal(mesh).empty()) {
+            EXPECT_EQ(written, 0) << record.where();
+        }
         if (written != 1) {
+            EXPECT_EQ(standin::dialogs().size(), 1u) << record.where();
             EXPECT_FALSE(test_support::file_exists(path)) << record.where();
             continue;
         }
@@ -254,10 +261,6 @@ TEST_F(LodImportRobustness, RandomHostMeshesExportReadably)
         const std::string bytes = test_support::read_file(path);
         record.add_file("random.lod", bytes);
         EXPECT_EQ(crlf_fault(bytes), "") << record.where();
-        if (standin::object_vertices(mesh).empty()) {
-            EXPECT_EQ(bytes, "") << record.where();
-            continue;
-        }
         HostObject *again = import_file("LOD", path);
         EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
         check_round_trip(mesh, again, record);

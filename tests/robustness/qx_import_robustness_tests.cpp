@@ -155,7 +155,7 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
     const std::string exported_qx = out_dir + "/e.qx";
     const std::string selected_lod = out_dir + "/selected.lod";
     const int cases = case_count(60);
-    int imported_count = 0, exported_count = 0;
+    int imported_count = 0, written_count = 0;
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();
         Mutator mutator(kQxSeed + uint32_t(index), qx_tags());
@@ -214,10 +214,10 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
         EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
         EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
         EXPECT_EQ(vertex_changes(before, snapshot_vertices(world)), "") << record.where();
-        if (written == 1)
-            ++exported_count;
-        if (test_support::file_exists(exported_qx))
+        if (test_support::file_exists(exported_qx)) {
+            ++written_count;
             record.add_file("e.qx", test_support::read_file(exported_qx));
+        }
 
         // Every mesh file it wrote reads back.
         for (const auto &entry : fs::directory_iterator(out_dir)) {
@@ -251,18 +251,20 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
             const int last_probe = probe_object_id();
             ASSERT_NO_FATAL_FAILURE(
                 check_made_objects(again, objects_between(probe, last_probe), record));
-            if (written == 1 && index == 0) {
+            // What the seed's export leaves out (its mesh without surfaces,
+            // say) costs the file nothing else.
+            if (index == 0) {
                 EXPECT_NE(again, nullptr) << record.where();
             }
         }
         EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
         EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
     }
-    std::printf("%d cases: %d imported, %d exported\n", cases, imported_count, exported_count);
+    std::printf("%d cases: %d imported, %d written\n", cases, imported_count, written_count);
     if (HasFailure())
         return;  // the loop stopped at the failing case
     EXPECT_GT(imported_count, cases / 5);
-    EXPECT_GT(exported_count, cases / 10);
+    EXPECT_GT(written_count, cases / 10);
 }
 
 // Random scene shapes built in the host through the QX exporter: groups with

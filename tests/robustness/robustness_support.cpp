@@ -251,6 +251,33 @@ std::string crlf_fault(const std::string &bytes)
     return "";
 }
 
+std::string unreadable_mesh_refusal(HostObject *mesh)
+{
+    const char *text = host_object_get_name(mesh);
+    const std::string name = text != nullptr ? text : "(null)";
+    if (standin::object_vertices(mesh).empty())
+        return "can't export '" + name + "' as a LOD file: it has no vertices";
+    bool any_corner = false, finite = true;
+    for (HostSurface *surface : standin::object_surfaces(mesh)) {
+        if (surface_get_type(surface) != 0)
+            continue;
+        for (HostList *node = surface->corners; node != nullptr; node = node->next) {
+            const SVertex *corner = static_cast<const SVertex *>(node->item);
+            any_corner = true;
+            finite = finite && std::isfinite(corner->vertex->x) &&
+                     std::isfinite(corner->vertex->y) && std::isfinite(corner->vertex->z) &&
+                     std::isfinite(corner->u) && std::isfinite(corner->v);
+        }
+    }
+    if (!any_corner)
+        return "can't export '" + name + "' as a LOD file: it has no surface with corners";
+    if (!finite)
+        return "the mesh of '" + name +
+               "' has a vertex that is not a finite number; it is not "
+               "written";
+    return "";
+}
+
 std::string name_of(HostObject *object)
 {
     const char *name = host_object_get_name(object);

@@ -67,6 +67,12 @@ std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &a
 // in it; else the offending line.
 std::string crlf_fault(const std::string &bytes);
 
+// The dialog with which the LOD mesh writer must refuse mesh because its file
+// would not read back as the mesh: no vertices, no surface of type 0 with
+// corners, or a corner whose position or texture coordinates are not finite.
+// Empty when none of these holds.
+std::string unreadable_mesh_refusal(HostObject *mesh);
+
 std::string name_of(HostObject *object);
 bool starts_with(const std::string &text, const std::string &prefix);
 

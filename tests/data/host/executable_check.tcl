@@ -12,6 +12,7 @@ set mesh [new_object 1]
 object_set $mesh name mesh000.lod
 add_child $group $mesh
 check tree [tree] "1 type 0 vertices 0 surfaces 0 visible\n  2 type 1 name \"group\" vertices 0 surfaces 0 visible\n    3 type 1 name \"mesh000.lod\" vertices 0 surfaces 0 visible\n"
+puts -nonewline "menu: "
 menu TestPlugin
 check messages [messages] {{test_plugin_command ran}}
 puts "executable check passed"

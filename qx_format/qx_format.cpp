@@ -1,0 +1,14 @@
+#include "qx_format.h"
+
+const char *qx_result_text(QxResult result)
+{
+    switch (result) {
+    case QX_OK: return "done";
+    case QX_NOT_A_DOF_LINE: return "the line is not a DOF line";
+    case QX_LINE_TOO_LONG: return "a line, or its rewritten form, does not fit its buffer";
+    case QX_TEXT_TOO_LONG: return "a text, or its rewritten form, does not fit its buffer";
+    case QX_NO_END_MARK: return "the file ends before the '#' that ends a text";
+    case QX_DOF_LINE_CHANGES: return "a later import would not give the DOF line back as it is";
+    }
+    return "unknown result";
+}
