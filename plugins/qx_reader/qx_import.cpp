@@ -349,6 +349,9 @@ static void qx_guard_tables(QxImport *qx)
     TABLE_GUARD_SET(qx, after_texture_names);
     TABLE_GUARD_SET(qx, after_texture_holder_text);
     TABLE_GUARD_SET(qx, after_mapped_comment);
+    TABLE_GUARD_SET(qx, after_lod_vertices);
+    TABLE_GUARD_SET(qx, after_lod_surfaces);
+    TABLE_GUARD_SET(qx, after_lod_built_surfaces);
     TABLE_GUARD_SET(qx, after_model_owner);
     TABLE_GUARD_SET(qx, after_owner_index);
     qx_dof_guard_buffers(&qx->dof_buffers);

@@ -78,8 +78,11 @@ typedef struct QxImport {
 
     /* The LOD mesh file of one level at a time (qx_lod_load.cpp). */
     LodVertex lod_vertices[LOD_QX_LOAD_MAX_VERTICES];
+    TABLE_GUARD(after_lod_vertices);
     LodReadSurface lod_surfaces[LOD_QX_LOAD_MAX_SURFACES];
+    TABLE_GUARD(after_lod_surfaces);
     HostSurface *lod_built_surfaces[LOD_QX_LOAD_MAX_SURFACES];
+    TABLE_GUARD(after_lod_built_surfaces);
     LodReadBlocks lod_blocks;
     LodReadTables lod_tables;
 

@@ -652,9 +652,28 @@ static int dot_before_file_name(const char *path)
     return dot != nullptr && dot < file_name;
 }
 
+/* The guards between the tables (table_guard.h). */
+static void qx_guard_tables(QxExport *qx)
+{
+    TABLE_GUARD_SET(qx, after_base_path);
+    TABLE_GUARD_SET(qx, after_level_claimed);
+    TABLE_GUARD_SET(qx, after_level_used);
+    TABLE_GUARD_SET(qx, after_saved_vertices);
+    TABLE_GUARD_SET(qx, after_model_name);
+    TABLE_GUARD_SET(qx, after_data_text);
+    TABLE_GUARD_SET(qx, after_lod_path);
+    TABLE_GUARD_SET(qx, after_file_buffer);
+    TABLE_GUARD_SET(&qx->read_back, after_original);
+    TABLE_GUARD_SET(&qx->read_back, after_written);
+    TABLE_GUARD_SET(&qx->read_back, after_back);
+    qx_dof_guard_buffers(&qx->dof_buffers);
+    qx_dof_guard_buffers(&qx->read_back.dof);
+}
+
 int export_qx_file(const char *path, HostObject *object)
 {
     QxExport *qx = &qx_export;
+    qx_guard_tables(qx);
     if (path == nullptr || path[0] == '\0')
         return 0;
     const size_t length = strlen(path);
