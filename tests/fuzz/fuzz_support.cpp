@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "scene_script.h"
@@ -144,6 +146,79 @@ int export_leaving_scene(const char *format, const std::string &path, HostObject
     if (scene_script::state_of_world(true) != before)
         finding(std::string(format) + " export left the scene changed");
     return result;
+}
+
+static std::string read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// After a 0: the dialog that says why.
+static void check_refusal(const char *format, const std::string &path, bool names_an_object)
+{
+    const std::vector<std::string> dialogs = standin::dialogs();
+    if (dialogs.empty())
+        finding(std::string(format) + " export returned 0 without a dialog");
+    if (names_an_object && !robustness::a_dialog_names_an_object(dialogs, host_get_world(), path))
+        finding(std::string(format) +
+                " export returned 0 with no dialog that names an object: " + dialogs.front());
+}
+
+// After a 1: what an import of path gives back in a fresh scene.
+static void check_read_back(const char *format, const robustness::SceneRecord &scene,
+                            const std::string &path)
+{
+    standin::reset_scene();
+    std::vector<HostObject *> imported;
+    if (!standin::run_importer(format, path, imported))
+        finding(std::string(format) + " export returned 1 for a file that does not import");
+    const std::string differences =
+        robustness::scene_differences(scene, robustness::record_scene(host_get_world()));
+    if (!differences.empty())
+        finding(std::string(format) + " export returned 1 for a file that reads back with " +
+                differences);
+}
+
+void qx_export_reads_back(const robustness::SceneRecord &scene, const std::string &path, int result)
+{
+    const std::string text = read_file(path);
+    const std::string base = path.substr(0, path.find('.'));
+    const fs::path folder = fs::path(base).parent_path();
+    std::error_code failure;
+    if (fs::is_directory(folder, failure)) {
+        const std::string faults = robustness::mesh_file_faults(text, folder.string(), base);
+        if (!faults.empty())
+            finding("QX export's mesh files: " + faults);
+    }
+    if (result != 1) {
+        check_refusal("QX", path, true);
+        return;
+    }
+    // No import reads a file without a header: only an empty file, of an
+    // empty scene, is whole.
+    if (text.compare(0, 12, "[FileHeader]") != 0) {
+        if (!text.empty())
+            finding("QX export returned 1 for a file without a [FileHeader] record");
+        return;
+    }
+    // The importer's state from earlier inputs must not change what it reads.
+    back_as_loaded();
+    check_read_back("QX", scene, path);
+}
+
+void lod_export_reads_back(const robustness::SceneRecord &scene, const std::string &path,
+                           int result)
+{
+    if (result != 1) {
+        check_refusal("LOD", path, false);
+        return;
+    }
+    // The file holds the mesh alone; its children are objects of their own.
+    robustness::SceneRecord mesh = scene;
+    for (robustness::MeshRecord &record : mesh.loose_meshes)
+        record.children = 0;
+    check_read_back("LOD", mesh, path);
 }
 
 size_t find(const uint8_t *data, size_t size, const char *separator)

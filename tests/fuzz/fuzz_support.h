@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host.h"
+#include "scene_record.h"
 
 // Each target defines both: the first runs once before any input (so the
 // deliverables are loaded, and their coverage known, from the start).
@@ -60,6 +61,18 @@ std::string export_path(const std::string &name);
 // the export left changed (texts, tree, vertices, surfaces, palette) is a
 // finding, whatever the result.
 int export_leaving_scene(const char *format, const std::string &path, HostObject *object);
+
+// The oracle of the export targets, the rule of exports that read back
+// (scene_record.h): an export that returns 1 writes what an import gives
+// back whole; one that returns 0 shows a dialog, for the QX export one that
+// names an object or the file. scene is the record, taken before the
+// export, of what it was to write; result what it returned. The QX export's
+// mesh files must keep its promises too (mesh_file_faults). Reading back
+// resets the scene. A broken rule is a finding.
+void qx_export_reads_back(const robustness::SceneRecord &scene, const std::string &path,
+                          int result);
+void lod_export_reads_back(const robustness::SceneRecord &scene, const std::string &path,
+                           int result);
 
 // Where the separator first stands in the input, or size when it does not.
 size_t find(const uint8_t *data, size_t size, const char *separator);

@@ -264,12 +264,13 @@ std::string tank_scene()
 }
 
 // A group "[0]m" holding one mesh of the given vertices and surfaces, a
-// grey palette entry 0 before it.
+// palette entry 0 (grey) before it.
 std::string mesh_scene(int vertices, const std::vector<std::string> &surfaces,
-                       const std::string &mesh_records = "")
+                       const std::string &mesh_records = "",
+                       const std::string &material = "8421504 0 0 0,10,00")
 {
-    std::string script = record('M', "8421504 0 0 0,10,00") + record('O', "1") +
-                         record('N', "[0]m") + record('>') + record('O') + record('N', "m001.lod") +
+    std::string script = record('M', material) + record('O', "1") + record('N', "[0]m") +
+                         record('>') + record('O') + record('N', "m001.lod") +
                          record('D', "lodGate_2=100") + mesh_records;
     for (int i = 0; i < vertices; ++i)
         script += record('V', std::to_string(i % 97) + " " + std::to_string(i % 89) + " " +
@@ -301,22 +302,29 @@ std::vector<std::string> fans(int surfaces, int corners, int vertices)
     return out;
 }
 
-// The limits of the LOD mesh writer, for both export targets; for the QX
-// export also the corners of a level that a QX import reads.
+// A header holder as an import leaves one: a QX export of a scene without
+// one writes no file that an import reads.
+const std::string kHeaderHolder = record('O') + record('N', "[FileHeader]") +
+                                  record('D', "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n");
+
+// The limits of the LOD mesh writer, for both export targets (the QX
+// export's scenes with a header holder); for the QX export also the corners
+// of a level that a QX import reads.
 void mesh_writer_seeds(const char *target, const std::string &select, bool qx)
 {
+    const std::string prefix = qx ? kHeaderHolder : "";
     limit_pair(target, "source_vertices", LOD_MAX_SOURCE_VERTICES,
-               [&](int n) { return mesh_scene(n, fans(1, 3, n), select); });
+               [&](int n) { return prefix + mesh_scene(n, fans(1, 3, n), select); });
     limit_pair(target, "surfaces", LOD_MAX_SURFACES,
-               [&](int n) { return mesh_scene(3, fans(n, 3, 3), select); });
+               [&](int n) { return prefix + mesh_scene(3, fans(n, 3, 3), select); });
     limit_pair(target, "corners", LOD_MAX_CORNERS,
-               [&](int n) { return mesh_scene(n, fans(1, n, n), select); });
+               [&](int n) { return prefix + mesh_scene(n, fans(1, n, n), select); });
     // Surfaces of 20 corners and one of the rest.
     const auto corners_in_all = [&](int n) {
         std::vector<std::string> surfaces = fans(n / LOD_MAX_CORNERS, LOD_MAX_CORNERS, 40);
         if (n % LOD_MAX_CORNERS != 0)
             surfaces.push_back(fans(1, n % LOD_MAX_CORNERS, 40)[0]);
-        return mesh_scene(40, surfaces, select);
+        return prefix + mesh_scene(40, surfaces, select);
     };
     limit_pair(target, "output_vertices", LOD_MAX_OUTPUT_VERTICES, corners_in_all);
     if (qx)
@@ -406,31 +414,40 @@ void qx_export_seeds(const std::string &tank)
          record('O') + record('N', "[TextureFile]") + record('D', "[TextureFile]\nt/a.bmp\n") +
              tank + record('O') + record('d') + record('O') + record('N', "[FileHeader]"));
     mesh_writer_seeds(target, "", true);
+    // The limits' scenes hold a header holder and what reaches the limit.
+    const std::string identity = record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
     limit_pair(target, "lods", QX_MAX_LODS, [&](int n) {
-        std::string script = record('O', "1") + record('N', "[0]m") + record('>');
+        std::string script = record('M', "8421504 0 0 0,10,00") + record('O', "1") +
+                             record('N', "[0]m") + record('>');
         for (int i = 1; i <= n; ++i)
             script += record('O') + record('N', "m00" + std::to_string(i) + ".lod") +
                       record('V', "0 0 0") + record('V', "1 0 0") + record('V', "0 1 0") +
                       record('S', "0 0 0 0 0 0 1 0 0 2 0 0");
-        return tank + script + record('<');
+        return kHeaderHolder + script + record('<');
     });
     limit_pair(target, "models", QX_MAX_MODELS, [&](int n) {
-        std::string script;
+        std::string script = kHeaderHolder;
         for (int i = 0; i < n; ++i)
-            script += record('O', "1") + record('N', "[" + std::to_string(i) + "]m") +
-                      record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
-        return tank + script;
+            script += record('O', "1") + record('N', "[" + std::to_string(i) + "]m") + identity;
+        return script;
     });
+    // Models nested as deep as a file's models go (each a [Parts] level of
+    // the one above).
+    std::string nested = kHeaderHolder;
+    for (int i = 0; i < QX_MAX_MODELS; ++i)
+        nested +=
+            record('O', "1") + record('N', "[" + std::to_string(i) + "]m") + identity + record('>');
+    seed(target, "nested_models", nested + repeat(record('<'), QX_MAX_MODELS));
     limit_pair(target, "path", QX_EXPORT_PATH_SIZE - 1, [&](int n) {
         return tank + record('P', std::string(size_t(n) - 4 - 3, 'p') + ".QX");
     });
     limit_pair(target, "model_name", QX_NAME_SIZE - 1, [&](int n) {
-        return tank + record('O', "1") + record('N', "[0]" + std::string(size_t(n), 'n')) +
-               record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+        return kHeaderHolder + record('O', "1") + record('N', "[0]" + std::string(size_t(n), 'n')) +
+               identity;
     });
     const auto group_with_data = [&](const std::string &data) {
-        return tank + record('O', "1") + record('N', "[0]g") + record('D', data) +
-               record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+        return kHeaderHolder + record('O', "1") + record('N', "[0]g") + record('D', data) +
+               identity;
     };
     limit_pair(target, "data_text", QX_EXPORT_DATA_TEXT_SIZE - 1,
                [&](int n) { return group_with_data(data_text(size_t(n), 4000)); });
@@ -439,8 +456,8 @@ void qx_export_seeds(const std::string &tank)
     limit_pair(target, "data_line", QX_LINE_SIZE - 1,
                [&](int n) { return group_with_data(data_text(size_t(n) + 20, size_t(n))); });
     limit_pair(target, "texture_index", QX_MAX_TEXTURES - 1, [&](int n) {
-        return tank + record('M', "8421504 " + std::to_string(n) + " 0 0,10,00") +
-               mesh_scene(3, {"1 0 0 0 0 0 1 0 0 2 0 0"});
+        return kHeaderHolder + mesh_scene(3, {surface_over({0, 1, 2})}, "",
+                                          "8421504 " + std::to_string(n) + " 0 0,10,00");
     });
 }
 

@@ -2,14 +2,16 @@
 // string, place in the hierarchy) and their meshes (corner positions,
 // surfaces and what their materials carry into an LOD mesh file), and the
 // texts of its holders. Two records of the same scene, one taken before an
-// export and one after importing what it wrote, must not differ.
-#ifndef TESTS_ROBUSTNESS_SCENE_RECORD_H
-#define TESTS_ROBUSTNESS_SCENE_RECORD_H
+// export and one after importing what it wrote, must not differ. Shared by
+// the round-trip property tests and the export fuzz targets, which have no
+// GoogleTest.
+#ifndef TESTS_SUPPORT_SCENE_RECORD_H
+#define TESTS_SUPPORT_SCENE_RECORD_H
 
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "standin_host.h"
 
 namespace robustness {
 
