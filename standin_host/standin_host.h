@@ -154,6 +154,11 @@ struct Message {
     std::string text;
 };
 
+// Whether a dialog is shown on standard error, as it is until set false (the
+// fuzz targets, where thousands of them would slow the run); it is logged
+// either way.
+void set_dialogs_shown(bool shown);
+
 const std::vector<Message> &messages();  // every dialog and status text, in order
 std::vector<std::string> dialogs();      // the dialog texts alone
 const std::string &status_line();

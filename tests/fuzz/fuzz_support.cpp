@@ -84,6 +84,7 @@ void start(const char *deliverable, int *argc, char ***argv)
 {
     // A fault the host witnesses ends the run, so libFuzzer keeps its input.
     standin::set_fault_mode(standin::FaultMode::abort);
+    standin::set_dialogs_shown(false);
     load(deliverable);
     if (argc && argv)
         absolute_artifact_paths(argc, argv);

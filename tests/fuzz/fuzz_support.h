@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace fuzz_support {
 
-// Once per process: has the host abort at the first fault it witnesses,
-// loads the deliverable (ends the process when it cannot), silences
+// Once per process: has the host abort at the first fault it witnesses and
+// show no dialogs (it logs them), loads the deliverable (ends the process when it cannot), silences
 // standard output (the deliverables' diagnostics) and makes a fresh working
 // folder under the temporary folder ($TMPDIR), removed at a normal exit.
 // A crash leaves it: scripts/fuzz runs the targets in a scratch folder of
