@@ -72,7 +72,8 @@ bool close_enough(double expected, double actual);
 
 // Empty when the QX file text and the mesh files in its folder keep the
 // export's promises: no two [LOD:n] lines name one file, every mesh file
-// there is named by an [LOD:n] line, every level slot names a file that an
+// there (a file named by the base path's file name, a number and ".lod")
+// is named by an [LOD:n] line, every level slot names a file that an
 // [LOD:n] line names, and no two [Model] records name one file.
 std::string mesh_file_faults(const std::string &qx_text, const std::string &folder,
                              const std::string &base_path);
