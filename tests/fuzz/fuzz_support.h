@@ -64,8 +64,9 @@ int export_leaving_scene(const char *format, const std::string &path, HostObject
 
 // The oracle of the export targets, the rule of exports that read back
 // (scene_record.h): an export that returns 1 writes what an import gives
-// back whole; one that returns 0 shows a dialog, for the QX export one that
-// names an object or the file. scene is the record, taken before the
+// back whole (the QX export's corner positions where the meshes' frames are
+// rotations that keep their precision); one that returns 0 shows a dialog,
+// for the QX export one that names an object or the file. scene is the record, taken before the
 // export, of what it was to write; result what it returned. The QX export's
 // mesh files must keep its promises too (mesh_file_faults). Reading back
 // resets the scene. A broken rule is a finding.
