@@ -8,6 +8,7 @@
 
 #include "host.h"
 #include "number_text.h"
+#include "table_guard.h"
 
 /* The level-switch key that begins an object's data string, followed by its
  * distance. */
@@ -130,8 +131,11 @@ typedef struct LodSurface {
     unsigned int flags;
     float normal_x, normal_y, normal_z;
     int vertex_numbers[LOD_MAX_CORNERS];
+    TABLE_GUARD(after_vertex_numbers);
     float u[LOD_MAX_CORNERS];
+    TABLE_GUARD(after_u);
     float v[LOD_MAX_CORNERS];
+    TABLE_GUARD(after_v);
 } LodSurface;
 
 /* One surface line, readers' form: the corners are the vertices from

@@ -392,6 +392,8 @@ void lod_read_tables_over(LodReadTables *tables, LodVertex *vertices, int vertex
     tables->built_surfaces = built_surfaces;
     tables->surface_capacity = surface_capacity;
     tables->blocks = blocks;
+    TABLE_GUARD_SET(blocks, after_body);
+    TABLE_GUARD_SET(blocks, after_skip);
     lod_clear_reading(tables);
 }
 

@@ -23,7 +23,9 @@ typedef enum LodRecord {
 /* The blocks a file's body is read through. */
 typedef struct LodReadBlocks {
     char body[LOD_READ_BLOCK_SIZE];
+    TABLE_GUARD(after_body);
     char skip[LOD_READ_SKIP_SIZE];
+    TABLE_GUARD(after_skip);
 } LodReadBlocks;
 
 /* One file as read: the caller's tables and their capacities, and what

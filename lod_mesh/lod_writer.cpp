@@ -8,16 +8,21 @@
  * lists that also checks them, then printed. */
 typedef struct LodWriterTables {
     LodVertex source_vertices[LOD_MAX_SOURCE_VERTICES];
+    TABLE_GUARD(after_source_vertices);
     int source_count;
     LodSurface surfaces[LOD_MAX_SURFACES];
+    TABLE_GUARD(after_surfaces);
     int surface_count;
     LodVertex output_vertices[LOD_MAX_OUTPUT_VERTICES];
+    TABLE_GUARD(after_output_vertices);
     int output_count;
     float switch_distance;
     /* What a moved object's tables are made again from: each output
      * vertex's source vertex, and each surface's flags but its axis bit. */
     int output_sources[LOD_MAX_OUTPUT_VERTICES];
+    TABLE_GUARD(after_output_sources);
     unsigned int surface_flags[LOD_MAX_SURFACES];
+    TABLE_GUARD(after_surface_flags);
 } LodWriterTables;
 
 static LodWriterTables lod_writer_tables;
@@ -183,11 +188,36 @@ static int lod_output_is_finite(const LodWriterTables *tables)
     return 1;
 }
 
+/* The guards between the tables (table_guard.h), poisoned before the
+ * tables' first use; they stay so. */
+static void lod_guard_tables(LodWriterTables *tables)
+{
+#if defined(TABLE_GUARDS)
+    static int guarded = 0;
+    if (guarded)
+        return;
+    guarded = 1;
+    for (int s = 0; s < LOD_MAX_SURFACES; s++) {
+        TABLE_GUARD_SET(&tables->surfaces[s], after_vertex_numbers);
+        TABLE_GUARD_SET(&tables->surfaces[s], after_u);
+        TABLE_GUARD_SET(&tables->surfaces[s], after_v);
+    }
+    TABLE_GUARD_SET(tables, after_source_vertices);
+    TABLE_GUARD_SET(tables, after_surfaces);
+    TABLE_GUARD_SET(tables, after_output_vertices);
+    TABLE_GUARD_SET(tables, after_output_sources);
+    TABLE_GUARD_SET(tables, after_surface_flags);
+#else
+    (void)tables;
+#endif
+}
+
 /* Fills the tables from the object, or refuses it with a dialog before
  * anything could go past a table. An object without a corner to write is
  * refused too: its file would read back as no mesh at all. */
 static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object, int corner_limit)
 {
+    lod_guard_tables(tables);
     int vertex_count = 0, unused_count = 0, child_count = 0;
     HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
     host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,

@@ -218,6 +218,14 @@ static QxResult map_line(QxDofBuffers *buffers, const float *matrix, QxDofWay wa
     return end.overflow || mapped.overflow ? QX_LINE_TOO_LONG : QX_OK;
 }
 
+void qx_dof_guard_buffers(QxDofBuffers *buffers)
+{
+    TABLE_GUARD_SET(buffers, after_line);
+    TABLE_GUARD_SET(buffers, after_mapped);
+    TABLE_GUARD_SET(buffers, after_end);
+    TABLE_GUARD_SET(buffers, after_check);
+}
+
 QxResult qx_dof_map_text(QxDofBuffers *buffers, const float *matrix, QxDofWay way,
                          QxDofNumbers numbers, const char *text, char *out, size_t size)
 {

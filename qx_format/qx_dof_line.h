@@ -11,6 +11,7 @@
 #include <stddef.h>
 
 #include "qx_format.h"
+#include "table_guard.h"
 
 /* The values are the [DOF] record's type numbers. */
 typedef enum QxDofKind { QX_DOF_TRANSLATE = 1, QX_DOF_ROTATE = 2 } QxDofKind;
@@ -83,10 +84,17 @@ void qx_dof_append(QxTextBuilder *builder, const QxDofLine *dof, QxDofNumbers nu
 /* Working lines of one mapping, kept by the caller off the stack. */
 typedef struct QxDofBuffers {
     char line[QX_LINE_SIZE];
+    TABLE_GUARD(after_line);
     char mapped[QX_LINE_SIZE];
+    TABLE_GUARD(after_mapped);
     char end[QX_LINE_SIZE];
+    TABLE_GUARD(after_end);
     char check[QX_LINE_SIZE];
+    TABLE_GUARD(after_check);
 } QxDofBuffers;
+
+/* Poisons the guards behind the buffers (table_guard.h). */
+void qx_dof_guard_buffers(QxDofBuffers *buffers);
 
 /* Copies text into out (size characters) with every DOF line mapped by
  * matrix the given way and its numbers written in the given form; other

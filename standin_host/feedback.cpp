@@ -39,6 +39,15 @@ const std::string &status_line()
     return scene().status_line;
 }
 
+namespace {
+bool dialogs_shown = true;
+}
+
+void set_dialogs_shown(bool shown)
+{
+    dialogs_shown = shown;
+}
+
 bool standard_output_is_terminal()
 {
 #if defined(_WIN32)
@@ -70,7 +79,8 @@ extern "C" void windows_message_dialog(const char *format, ...)
         va_end(args);
     }
     log_message(MessageKind::dialog, text);
-    std::fprintf(stderr, "%s\n", text.c_str());
+    if (dialogs_shown)
+        std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 extern "C" void display_message(const char *text)

@@ -101,9 +101,41 @@ struct Scene {
 
 Scene &scene();
 // The scene's objects and surfaces checked for being the host's own live
-// records; null otherwise.
-HostObject *live_object(HostObject *object);
-SurfaceRecord *live_surface(HostSurface *surface);
+// records; null otherwise. The find_ forms answer the host's own and the
+// tests' questions; the live_ forms check what a deliverable passed to a host
+// function, the call (by default the calling function's name), where a
+// pointer the host never handed out is a fault.
+HostObject *find_object(HostObject *object);
+SurfaceRecord *find_surface(HostSurface *surface);
+HostObject *live_object(HostObject *object, const char *call = __builtin_FUNCTION());
+SurfaceRecord *live_surface(HostSurface *surface, const char *call = __builtin_FUNCTION());
+HostMaterial *live_material(HostMaterial *material, const char *call = __builtin_FUNCTION());
+// For the functions that read an object straight from its record, as the
+// modeller does: the object as given, checked as live_object checks it only
+// where faults are recorded or end the run (tests and fuzz targets).
+HostObject *witnessed_object(HostObject *object, const char *call = __builtin_FUNCTION());
+
+// ---- The witness of the deliverables' faults (witness.cpp) ----
+
+// A fault of a deliverable in the named host call (null: the callback's own),
+// prefixed by the callback running; reported as the fault mode says.
+void host_fault(const char *call, const std::string &what);
+// what: "an object", "a surface", ...
+void unknown_pointer_fault(const char *call, const char *what, const void *pointer);
+
+// While alive, faults name the callback; at its end a list that the callback
+// made and did not free is a fault.
+class CallbackScope {
+  public:
+    explicit CallbackScope(std::string name);
+    ~CallbackScope();
+    CallbackScope(const CallbackScope &) = delete;
+    CallbackScope &operator=(const CallbackScope &) = delete;
+
+  private:
+    int lists_before_;
+    std::string outer_;
+};
 // Frees an object that left the tree for good (with its vertices and surfaces).
 void drop_object(HostObject *object);
 // Frees every list that list_add_item made and nobody freed.

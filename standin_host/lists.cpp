@@ -5,7 +5,6 @@
 // remembers each such list's head and tail, so appending is constant time and
 // list_add_item/list_free can refuse lists the host owns itself (vertex,
 // surface, child and corner lists), which a deliverable must never change.
-#include <cstdio>
 #include <unordered_map>
 
 #include "host_state.h"
@@ -86,7 +85,7 @@ extern "C" void list_add_item(HostList **list, void *item)
     auto entry = lists.find(*list);
     if (entry == lists.end()) {
         delete node;
-        std::fprintf(stderr, "host: list_add_item refused: not a list made by list_add_item\n");
+        host_fault("list_add_item", "refused: not a list made by list_add_item");
         return;
     }
     entry->second->next = node;
@@ -100,7 +99,7 @@ extern "C" void list_free(HostList **list)
     auto &lists = loose_lists();
     auto entry = lists.find(*list);
     if (entry == lists.end()) {
-        std::fprintf(stderr, "host: list_free refused: not a list made by list_add_item\n");
+        host_fault("list_free", "refused: not a list made by list_add_item");
     } else {
         free_nodes(entry->first);
         lists.erase(entry);

@@ -142,21 +142,33 @@ std::vector<std::string> plugin_files_in(const std::string &directory)
 
 int run_exporter(const std::string &format, const std::string &path, HostObject *object)
 {
+    return call_exporter(format, path.c_str(), object);
+}
+
+int call_exporter(const std::string &format, const char *path, HostObject *object)
+{
     const Registration *exporter = find_registration(RegistrationKind::exporter, format);
     if (!exporter || !exporter->exporter)
         return -1;
-    return exporter->exporter(path.c_str(), object);
+    CallbackScope scope("exporter \"" + format + "\"");
+    return exporter->exporter(path, object);
+}
+
+HostObject *call_importer(const std::string &format, const char *path)
+{
+    const Registration *importer = find_registration(RegistrationKind::importer, format);
+    if (!importer || !importer->importer)
+        return nullptr;
+    CallbackScope scope("importer \"" + format + "\"");
+    return live_object(importer->importer(path), "its result");
 }
 
 bool run_importer(const std::string &format, const std::string &path,
                   std::vector<HostObject *> &imported)
 {
     imported.clear();
-    const Registration *importer = find_registration(RegistrationKind::importer, format);
-    if (!importer || !importer->importer)
-        return false;
-    HostObject *object = importer->importer(path.c_str());
-    if (!live_object(object) || object == host_get_world())
+    HostObject *object = call_importer(format, path.c_str());
+    if (!object || object == host_get_world())
         return false;
     imported = take_over_imported(object);
     return true;
@@ -165,7 +177,7 @@ bool run_importer(const std::string &format, const std::string &path,
 std::vector<HostObject *> take_over_imported(HostObject *object)
 {
     std::vector<HostObject *> taken;
-    object = live_object(object);
+    object = find_object(object);
     if (!object || object == host_get_world())
         return taken;
     if (object->type == 999) {
@@ -185,6 +197,7 @@ bool run_command(const std::string &name)
     const Registration *command = find_registration(RegistrationKind::command, name);
     if (!command || !command->command)
         return false;
+    CallbackScope scope("command \"" + name + "\"");
     command->command();
     return true;
 }

@@ -135,9 +135,9 @@ HostVertex newell_normal(const HostSurface &surface)
     return HostVertex{float(nx / length), float(ny / length), float(nz / length)};
 }
 
-void calc_normals(HostObject *object)
+void calc_normals(HostObject *object, const char *call)
 {
-    object = live_object(object);
+    object = live_object(object, call);
     if (!object)
         return;
     for (HostList *node = object->surfaces.list(); node; node = node->next) {
@@ -169,7 +169,7 @@ Scene &scene()
     return owner.scene;
 }
 
-HostObject *live_object(HostObject *object)
+HostObject *find_object(HostObject *object)
 {
     if (!object)
         return nullptr;
@@ -177,7 +177,7 @@ HostObject *live_object(HostObject *object)
     return s.object_ids.count(object) ? object : nullptr;
 }
 
-SurfaceRecord *live_surface(HostSurface *surface)
+SurfaceRecord *find_surface(HostSurface *surface)
 {
     if (!surface)
         return nullptr;
@@ -185,10 +185,34 @@ SurfaceRecord *live_surface(HostSurface *surface)
     return scene().surfaces.count(record) ? record : nullptr;
 }
 
+HostObject *live_object(HostObject *object, const char *call)
+{
+    HostObject *found = find_object(object);
+    if (object && !found)
+        unknown_pointer_fault(call, "an object", object);
+    return found;
+}
+
+SurfaceRecord *live_surface(HostSurface *surface, const char *call)
+{
+    SurfaceRecord *found = find_surface(surface);
+    if (surface && !found)
+        unknown_pointer_fault(call, "a surface", surface);
+    return found;
+}
+
+HostMaterial *live_material(HostMaterial *material, const char *call)
+{
+    const bool found = material && scene().materials.count(material);
+    if (material && !found)
+        unknown_pointer_fault(call, "a material", material);
+    return found ? material : nullptr;
+}
+
 void drop_object(HostObject *object)
 {
     Scene &s = scene();
-    if (!live_object(object) || object == s.world)
+    if (!find_object(object) || object == s.world)
         return;
     detach(object);
     while (object->children.head) {
@@ -235,20 +259,20 @@ HostObject *object_by_id(int id)
 
 int object_type(HostObject *object)
 {
-    object = live_object(object);
+    object = find_object(object);
     return object ? object->type : -1;
 }
 
 HostObject *object_parent(HostObject *object)
 {
-    object = live_object(object);
+    object = find_object(object);
     return object ? object->parent : nullptr;
 }
 
 std::vector<HostObject *> object_children(HostObject *object)
 {
     std::vector<HostObject *> children;
-    object = live_object(object);
+    object = find_object(object);
     if (object) {
         for (HostList *node = object->children.list(); node; node = node->next)
             children.push_back(static_cast<HostObject *>(node->item));
@@ -259,7 +283,7 @@ std::vector<HostObject *> object_children(HostObject *object)
 std::vector<HostVertex *> object_vertices(HostObject *object)
 {
     std::vector<HostVertex *> vertices;
-    object = live_object(object);
+    object = find_object(object);
     if (object) {
         for (HostVertex &vertex : object->vertices)
             vertices.push_back(&vertex);
@@ -270,7 +294,7 @@ std::vector<HostVertex *> object_vertices(HostObject *object)
 std::vector<HostSurface *> object_surfaces(HostObject *object)
 {
     std::vector<HostSurface *> surfaces;
-    object = live_object(object);
+    object = find_object(object);
     if (object) {
         for (HostList *node = object->surfaces.list(); node; node = node->next)
             surfaces.push_back(static_cast<HostSurface *>(node->item));
@@ -280,19 +304,19 @@ std::vector<HostSurface *> object_surfaces(HostObject *object)
 
 bool object_visible(HostObject *object)
 {
-    object = live_object(object);
+    object = find_object(object);
     return object && object->visible;
 }
 
 std::string object_texture(HostObject *object)
 {
-    object = live_object(object);
+    object = find_object(object);
     return object ? object->texture : std::string();
 }
 
 void set_surface_type(HostSurface *surface, int type)
 {
-    if (SurfaceRecord *record = live_surface(surface))
+    if (SurfaceRecord *record = find_surface(surface))
         record->type = type;
 }
 
@@ -306,7 +330,7 @@ void select_objects(const std::vector<HostObject *> &objects)
     Scene &s = scene();
     s.selection.clear();
     for (HostObject *object : objects) {
-        if (live_object(object))
+        if (find_object(object))
             s.selection.push_back(object);
     }
 }
@@ -363,11 +387,13 @@ extern "C" HostList *host_selection_get_objects(void)
 
 // Read straight from the record, as the modeller does: the deliverables call
 // it for every object they walk. The other functions still check that the
-// object is one of the scene's.
+// object is one of the scene's, and this one too where the host is a witness
+// (witnessed_object).
 extern "C" void host_object_get_contents(HostObject *object, int *vertex_count, int *unused_count,
                                          int *child_count, HostList **vertices, HostList **surfaces,
                                          HostList **children)
 {
+    object = witnessed_object(object);
     if (vertex_count)
         *vertex_count = object ? static_cast<int>(object->vertices.size()) : 0;
     if (unused_count)
@@ -535,12 +561,12 @@ extern "C" void object_add_surface(HostObject *object, HostSurface *surface)
 
 extern "C" void object_calc_normals(HostObject *object)
 {
-    calc_normals(object);
+    calc_normals(object, "object_calc_normals");
 }
 
 extern "C" void object_calc_normals_force(HostObject *object)
 {
-    calc_normals(object);
+    calc_normals(object, "object_calc_normals_force");
 }
 
 extern "C" HostMaterial *new_material_rgb(unsigned int rgb)
@@ -555,7 +581,7 @@ extern "C" HostMaterial *new_material_rgb(unsigned int rgb)
 extern "C" int host_palette_get_new_material_index(HostMaterial *material)
 {
     Scene &s = scene();
-    if (!material || !s.materials.count(material))
+    if (!live_material(material))
         return -1;
     auto found = s.palette_index.find(material);
     if (found != s.palette_index.end())
@@ -568,7 +594,7 @@ extern "C" int host_palette_get_new_material_index(HostMaterial *material)
 
 extern "C" void host_material_set_name(HostMaterial *material, const char *name)
 {
-    if (!material || !scene().materials.count(material))
+    if (!live_material(material))
         return;
     delete[] material->name;
     material->name = nullptr;

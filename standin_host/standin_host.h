@@ -54,6 +54,11 @@ std::vector<std::string> plugin_files_in(const std::string &directory);
 // Runs the exporter registered under format. Returns its result, or -1 when
 // there is no such exporter.
 int run_exporter(const std::string &format, const std::string &path, HostObject *object);
+// The same with any path text, null included.
+int call_exporter(const std::string &format, const char *path, HostObject *object);
+// Runs the importer registered under format and returns its result as it is,
+// not taken over; null also when there is no such importer.
+HostObject *call_importer(const std::string &format, const char *path);
 // Runs the importer registered under format and has the host take its
 // result over (take_over_imported). False when there is no such importer or
 // it returned null (or the world, or no object of the host's); imported then
@@ -123,6 +128,23 @@ void set_palette_index_limit(int limit);
 // freed with list_free yet (reset_scene frees them).
 int loose_list_count();
 
+// ---- The host as a witness of the deliverables' faults ----
+//
+// A pointer that the host never handed out (an object, surface or material
+// passed to a host function, an importer's result), a list that list_add_item
+// or list_free refuses, and a list that a callback made and left unfreed are
+// faults of the deliverable. Each is named by the callback and host call.
+
+enum class FaultMode {
+    warn,    // a line on standard error (the interactive host; the default)
+    record,  // kept for host_faults() (tests)
+    abort    // printed on standard error, then the process aborts (fuzz targets)
+};
+void set_fault_mode(FaultMode mode);
+// The faults recorded so far; take_host_faults also forgets them.
+const std::vector<std::string> &host_faults();
+std::vector<std::string> take_host_faults();
+
 // ---- User feedback ----
 
 enum class MessageKind { dialog, status };
@@ -131,6 +153,11 @@ struct Message {
     MessageKind kind;
     std::string text;
 };
+
+// Whether a dialog is shown on standard error, as it is until set false (the
+// fuzz targets, where thousands of them would slow the run); it is logged
+// either way.
+void set_dialogs_shown(bool shown);
 
 const std::vector<Message> &messages();  // every dialog and status text, in order
 std::vector<std::string> dialogs();      // the dialog texts alone

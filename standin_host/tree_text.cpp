@@ -56,7 +56,7 @@ void tree_lines(HostObject *object, int depth, std::string &out)
 std::string tree_text(HostObject *root)
 {
     std::string out;
-    if (live_object(root))
+    if (find_object(root))
         tree_lines(root, 0, out);
     return out;
 }

@@ -6,8 +6,11 @@
  * its size. */
 typedef struct MeshImport {
     LodVertex vertices[LOD_IMPORT_MAX_VERTICES];
+    TABLE_GUARD(after_vertices);
     LodReadSurface surfaces[LOD_IMPORT_MAX_SURFACES];
+    TABLE_GUARD(after_surfaces);
     HostSurface *built_surfaces[LOD_IMPORT_MAX_SURFACES];
+    TABLE_GUARD(after_built_surfaces);
     LodReadBlocks blocks;
     LodReadTables tables;
 } MeshImport;
@@ -35,6 +38,10 @@ static HostObject *import_lod_file(const char *path)
     if (path == nullptr || path[0] == '\0')
         return nullptr;
     MeshImport *import = &mesh_import;
+    /* The guards between the tables (table_guard.h). */
+    TABLE_GUARD_SET(import, after_vertices);
+    TABLE_GUARD_SET(import, after_surfaces);
+    TABLE_GUARD_SET(import, after_built_surfaces);
     LodReadTables *tables = &import->tables;
     lod_read_tables_over(tables, import->vertices, LOD_IMPORT_MAX_VERTICES, import->surfaces,
                          import->built_surfaces, LOD_IMPORT_MAX_SURFACES, &import->blocks);

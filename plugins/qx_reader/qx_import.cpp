@@ -333,9 +333,34 @@ static HostObject *qx_build_tree(QxImport *qx)
     return root;
 }
 
+static void qx_guard_tables(QxImport *qx)
+{
+    for (int i = 0; i < QX_MAX_MODELS; ++i) {
+        TABLE_GUARD_SET(&qx->models[i], after_name);
+        TABLE_GUARD_SET(&qx->models[i], after_data);
+    }
+    TABLE_GUARD_SET(qx, after_models);
+    TABLE_GUARD_SET(qx, after_pending_text);
+    TABLE_GUARD_SET(qx, after_transform_stack);
+    TABLE_GUARD_SET(qx, after_text_stack);
+    TABLE_GUARD_SET(qx, after_dof_length_stack);
+    TABLE_GUARD_SET(qx, after_parts_stack);
+    TABLE_GUARD_SET(qx, after_base_path);
+    TABLE_GUARD_SET(qx, after_texture_names);
+    TABLE_GUARD_SET(qx, after_texture_holder_text);
+    TABLE_GUARD_SET(qx, after_mapped_comment);
+    TABLE_GUARD_SET(qx, after_lod_vertices);
+    TABLE_GUARD_SET(qx, after_lod_surfaces);
+    TABLE_GUARD_SET(qx, after_lod_built_surfaces);
+    TABLE_GUARD_SET(qx, after_model_owner);
+    TABLE_GUARD_SET(qx, after_owner_index);
+    qx_dof_guard_buffers(&qx->dof_buffers);
+}
+
 HostObject *import_qx_file(const char *path)
 {
     QxImport *qx = &qx_import;
+    qx_guard_tables(qx);
     qx_reset_parse_state(qx);
     if (path == nullptr || path[0] == '\0') {
         return nullptr;

@@ -12,15 +12,18 @@
 #include "lod_reader.h"
 #include "qx_dof_line.h"
 #include "qx_format.h"
+#include "table_guard.h"
 #include "transform_math.h"
 
 typedef struct QxModel {
     char name[QX_NAME_SIZE];
+    TABLE_GUARD(after_name);
     Matrix4 transform;
     int lod_numbers[QX_MAX_LODS]; /* -1 marks an empty slot */
     int parts_number;             /* -1 for none */
     int parent_parts;             /* -1 at the top level */
     char data[QX_MODEL_TEXT_SIZE];
+    TABLE_GUARD(after_data);
     HostObject *object;
 } QxModel;
 
@@ -31,41 +34,55 @@ enum { QX_OWNER_INDEX_BITS = 11, QX_OWNER_INDEX_SIZE = 1 << QX_OWNER_INDEX_BITS 
 static_assert(QX_OWNER_INDEX_SIZE >= 2 * QX_MAX_MODELS, "room for every model and free slots");
 
 /* Everything one import reads and builds. One instance, in static storage
- * for its size; the texture names stay from one import to the next. */
+ * for its size; the texture names stay from one import to the next. Each
+ * table is followed by a guard (table_guard.h), poisoned at every import. */
 typedef struct QxImport {
     /* Models read so far (qx_records.cpp). */
     QxModel models[QX_MAX_MODELS];
+    TABLE_GUARD(after_models);
     int last_model; /* -1 before the first */
 
     /* Nesting state (qx_records.cpp). */
     Matrix4 current_transform;
     char pending_text[QX_MODEL_TEXT_SIZE];
+    TABLE_GUARD(after_pending_text);
     /* The pending text's first characters that are lines built from [DOF]
      * records (they always stand in front of the comment texts). */
     int pending_dof_length;
     Matrix4 transform_stack[QX_LEVEL_STACK_SIZE];
+    TABLE_GUARD(after_transform_stack);
     char text_stack[QX_LEVEL_STACK_SIZE][QX_MODEL_TEXT_SIZE];
+    TABLE_GUARD(after_text_stack);
     int dof_length_stack[QX_LEVEL_STACK_SIZE];
+    TABLE_GUARD(after_dof_length_stack);
     int level_depth;
     int parts_stack[QX_PARTS_STACK_SIZE];
+    TABLE_GUARD(after_parts_stack);
     int parts_depth;
 
     /* Import-wide (qx_import.cpp, qx_transform_records.cpp). */
     char base_path[QX_IMPORT_BASE_PATH_SIZE];
+    TABLE_GUARD(after_base_path);
     char texture_names[QX_MAX_TEXTURES][QX_NAME_SIZE];
+    TABLE_GUARD(after_texture_names);
     HostObject *texture_holder; /* this import's "[TextureFile]" holder, once made */
     /* The holder's data string, its blocks in file order. */
     char texture_holder_text[QX_HOLDER_TEXT_SIZE];
+    TABLE_GUARD(after_texture_holder_text);
 
     /* The DOF lines of a model's comment text mapped into the scene's frame
      * (qx_records.cpp). */
     QxDofBuffers dof_buffers;
     char mapped_comment[QX_MODEL_TEXT_SIZE];
+    TABLE_GUARD(after_mapped_comment);
 
     /* The LOD mesh file of one level at a time (qx_lod_load.cpp). */
     LodVertex lod_vertices[LOD_QX_LOAD_MAX_VERTICES];
+    TABLE_GUARD(after_lod_vertices);
     LodReadSurface lod_surfaces[LOD_QX_LOAD_MAX_SURFACES];
+    TABLE_GUARD(after_lod_surfaces);
     HostSurface *lod_built_surfaces[LOD_QX_LOAD_MAX_SURFACES];
+    TABLE_GUARD(after_lod_built_surfaces);
     LodReadBlocks lod_blocks;
     LodReadTables lod_tables;
 
@@ -76,7 +93,9 @@ typedef struct QxImport {
     /* The build of the tree (qx_import.cpp). A slot of owner_index holds a
      * model's index plus 1; 0 marks it empty. */
     int model_owner[QX_MAX_MODELS];
+    TABLE_GUARD(after_model_owner);
     int owner_index[QX_OWNER_INDEX_SIZE];
+    TABLE_GUARD(after_owner_index);
 } QxImport;
 
 /* ---- Lines and nesting (qx_records.cpp) ---- */

@@ -8,6 +8,7 @@
 
 #include "qx_dof_line.h"
 #include "qx_format.h"
+#include "table_guard.h"
 
 /* A holder object's text, as the importer reads it back. */
 typedef enum QxHolderText {
@@ -39,8 +40,11 @@ typedef enum QxDataText {
 typedef struct QxDataReadBack {
     QxDofBuffers dof;
     char original[QX_EXPORT_DATA_TEXT_SIZE];
+    TABLE_GUARD(after_original);
     char written[QX_EXPORT_DATA_TEXT_SIZE];
+    TABLE_GUARD(after_written);
     char back[QX_MODEL_TEXT_SIZE];
+    TABLE_GUARD(after_back);
 } QxDataReadBack;
 
 /* The kind of a model group's data text (null for none), written into the

@@ -371,6 +371,21 @@ static void write_holder(QxExport *qx, FILE *file, HostObject *object)
     qx->export_ok = 0;
 }
 
+/* The next [Group] number, for a block that holds one model ([Model] or
+ * [FileReference] record). A later import refuses a file of more models
+ * than its table holds: the first model beyond it is named in a dialog. */
+static int next_group_number(QxExport *qx, HostObject *object)
+{
+    const int group_number = ++qx->group_counter;
+    if (group_number == QX_MAX_MODELS) {
+        windows_message_dialog("'%s' is model %d of the file; an import reads at most %d models "
+                               "and will not read the file",
+                               name_for_message(object), QX_MAX_MODELS + 1, QX_MAX_MODELS);
+        qx->export_ok = 0;
+    }
+    return group_number;
+}
+
 /* An object without vertices and children: a holder's text, or a group
  * block without levels. */
 static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
@@ -380,7 +395,7 @@ static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
         write_holder(qx, file, object);
     if (kind != EMPTY_MODEL)
         return;
-    const int group_number = ++qx->group_counter;
+    const int group_number = next_group_number(qx, object);
     fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_GROUP) "\r\n", group_number);
     const int is_reference = take_model_name(qx, object);
     if (is_file_reference(object)) {
@@ -577,7 +592,7 @@ static void write_group_levels(QxExport *qx, FILE *file, HostObject *object, Hos
 static void write_group_record(QxExport *qx, FILE *file, HostObject *object,
                                const GroupState *state)
 {
-    const int group_number = ++qx->group_counter;
+    const int group_number = next_group_number(qx, object);
     fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_GROUP) "\r\n", group_number);
     const int is_reference = take_model_name(qx, object);
     write_transform_and_data(qx, file, object, state->slot_count > 0 ? state->matrix : nullptr,
@@ -652,9 +667,28 @@ static int dot_before_file_name(const char *path)
     return dot != nullptr && dot < file_name;
 }
 
+/* The guards between the tables (table_guard.h). */
+static void qx_guard_tables(QxExport *qx)
+{
+    TABLE_GUARD_SET(qx, after_base_path);
+    TABLE_GUARD_SET(qx, after_level_claimed);
+    TABLE_GUARD_SET(qx, after_level_used);
+    TABLE_GUARD_SET(qx, after_saved_vertices);
+    TABLE_GUARD_SET(qx, after_model_name);
+    TABLE_GUARD_SET(qx, after_data_text);
+    TABLE_GUARD_SET(qx, after_lod_path);
+    TABLE_GUARD_SET(qx, after_file_buffer);
+    TABLE_GUARD_SET(&qx->read_back, after_original);
+    TABLE_GUARD_SET(&qx->read_back, after_written);
+    TABLE_GUARD_SET(&qx->read_back, after_back);
+    qx_dof_guard_buffers(&qx->dof_buffers);
+    qx_dof_guard_buffers(&qx->read_back.dof);
+}
+
 int export_qx_file(const char *path, HostObject *object)
 {
     QxExport *qx = &qx_export;
+    qx_guard_tables(qx);
     if (path == nullptr || path[0] == '\0')
         return 0;
     const size_t length = strlen(path);

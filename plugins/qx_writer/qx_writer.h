@@ -10,6 +10,7 @@
 #include "qx_dof_line.h"
 #include "qx_format.h"
 #include "qx_read_back.h"
+#include "table_guard.h"
 #include "transform_math.h"
 
 enum {
@@ -24,6 +25,7 @@ enum {
  * numbers. */
 typedef struct QxExport {
     char base_path[QX_EXPORT_PATH_SIZE]; /* the file's path cut at its first '.' */
+    TABLE_GUARD(after_base_path);
     int group_counter;
     int parts_counter;
     int export_ok; /* cleared by every failure that lets the walk go on */
@@ -37,7 +39,9 @@ typedef struct QxExport {
      * QX_FIRST_FRESH_LEVEL up that no mesh claims; next_fresh_level is where
      * that search goes on. */
     unsigned char level_claimed[QX_NAME_LEVEL_COUNT];
+    TABLE_GUARD(after_level_claimed);
     unsigned char level_used[QX_NAME_LEVEL_COUNT];
+    TABLE_GUARD(after_level_used);
     int next_fresh_level;
     /* The holder whose header record begins the file (a later import reads
      * no file without one), null when the tree holds none; and the length
@@ -59,15 +63,20 @@ typedef struct QxExport {
      * its file is written: moving it back by the inverse moves would leave it
      * rounded, and every vertex not-a-number once one of them is infinite. */
     HostVertex saved_vertices[LOD_MAX_SOURCE_VERTICES];
+    TABLE_GUARD(after_saved_vertices);
 
     /* Working storage, used by one level of the walk at a time (a group uses
      * it only after its children are written). */
     char model_name[QX_NAME_SIZE];
+    TABLE_GUARD(after_model_name);
     char data_text[QX_EXPORT_DATA_TEXT_SIZE];
+    TABLE_GUARD(after_data_text);
     char lod_path[QX_EXPORT_LOD_PATH_SIZE];
+    TABLE_GUARD(after_lod_path);
     QxDofBuffers dof_buffers;
     QxDataReadBack read_back;
     char file_buffer[QX_EXPORT_FILE_BUFFER_SIZE];
+    TABLE_GUARD(after_file_buffer);
 } QxExport;
 
 /* ---- The frame meshes are written in (qx_frame.cpp) ---- */

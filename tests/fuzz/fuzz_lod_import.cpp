@@ -4,14 +4,15 @@
 #include "fuzz_support.h"
 #include "standin_host.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    fuzz_support::start("mesh_reader");
+    fuzz_support::start("mesh_reader", argc, argv);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz_support::InWorkingFolder here;
     standin::reset_scene();
     fuzz_support::write_file("mesh.lod", data, size);
     std::vector<HostObject *> imported;

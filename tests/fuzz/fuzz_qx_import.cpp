@@ -9,14 +9,20 @@
 
 static const char kMeshMark[] = "%%LOD%%";
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
-    fuzz_support::start("qx_reader");
+    fuzz_support::start("qx_reader", argc, argv);
+    // The importer keeps its texture table and some model entries from one
+    // import to the next: put back as loaded, it gives each input's result
+    // as that input alone gives it.
+    fuzz_support::keep_as_loaded(fuzz_support::plugin_path("qx_reader"));
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    fuzz_support::back_as_loaded();
+    fuzz_support::InWorkingFolder here;
     standin::reset_scene();
     const size_t qx_size = fuzz_support::find(data, size, kMeshMark);
     fuzz_support::write_file("scene.qx", data, qx_size);

@@ -74,6 +74,9 @@ TEST_F(host_lists, RefusesToChangeListsTheHostOwns)
     EXPECT_EQ(alias, nullptr);
     EXPECT_EQ(vertex_list_of(object), vertices);
     EXPECT_EQ(vertices->item, host_object_get_vertex_at_index(object, 0));
+    EXPECT_EQ(standin::take_host_faults(),
+              (std::vector<std::string>{"list_add_item: refused: not a list made by list_add_item",
+                                        "list_free: refused: not a list made by list_add_item"}));
 }
 
 TEST_F(host_scene, VerticesAreNumberedInOrderAndTheirListStaysValidWhileGrowing)

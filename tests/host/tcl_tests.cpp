@@ -232,6 +232,14 @@ TEST_F(host_tcl, ImportExportAndSelectCommandsRunTheRegisteredHandlers)
         std::vector<HostObject *> imported;
         EXPECT_FALSE(standin::run_importer("TEST", path, imported)) << path;
     }
+    const std::vector<std::string> faults = standin::take_host_faults();
+    ASSERT_EQ(faults.size(), 2u) << "the foreign object, from Tcl and from the host's call";
+    for (const std::string &fault : faults)
+        EXPECT_EQ(fault.rfind("importer \"TEST\": its result: an object the host never handed "
+                              "out (",
+                              0),
+                  0u)
+            << fault;
     EXPECT_EQ(eval_ok("children [world]"), "2 6 7");
 
     EXPECT_EQ(eval_ok("export TEST ok"), "1");

@@ -228,8 +228,8 @@ TEST_F(MeshReader, QuietRefusalsAndTheOpenAndHeaderDialogs)
     const standin::Registration *importer =
         standin::find_registration(standin::RegistrationKind::importer, "LOD");
     ASSERT_NE(importer, nullptr);
-    EXPECT_EQ(importer->importer(nullptr), nullptr);
-    EXPECT_EQ(importer->importer(""), nullptr);
+    EXPECT_EQ(standin::call_importer("LOD", nullptr), nullptr);
+    EXPECT_EQ(standin::call_importer("LOD", ""), nullptr);
     EXPECT_TRUE(standin::messages().empty());
 
     const std::string missing = temp.path("missing.lod");

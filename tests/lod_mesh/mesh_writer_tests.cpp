@@ -322,7 +322,7 @@ TEST_F(MeshWriter, RefusalsLeaveTheFileAlone)
         if (!path.empty())
             test_support::write_file(path, "untouched");
         test_support::StdoutCapture capture;
-        const int result = exporter->exporter(c.path ? path.c_str() : nullptr, first);
+        const int result = standin::call_exporter("LOD", c.path ? path.c_str() : nullptr, first);
         EXPECT_EQ(capture.text(), "") << c.what;
         EXPECT_EQ(result, 0) << c.what;
         const std::vector<std::string> dialogs = standin::dialogs();

@@ -112,7 +112,7 @@ HostObject *QxReaderTest::import(const std::string &path)
         ADD_FAILURE() << "no QX importer registered";
         return nullptr;
     }
-    return importer->importer(path.c_str());
+    return standin::call_importer("QX", path.c_str());
 }
 
 }  // namespace qx_test

@@ -891,6 +891,32 @@ TEST_F(QxWriterTest, FileWithoutHeaderRecordIsWrittenWithADialog)
     EXPECT_TRUE(standin::dialogs().empty());
 }
 
+// An import refuses a file of more models than its table holds: such a file
+// is written as before, but reported.
+TEST_F(QxWriterTest, MoreModelsThanAnImportReadsAreReported)
+{
+    const int limit = 1000;
+    for (const int models : {limit, limit + 1}) {
+        SCOPED_TRACE(models);
+        standin::reset_scene();
+        add_header();
+        for (int i = 0; i < models; ++i)
+            make_object(1, ("[" + std::to_string(i) + "]m").c_str(), host_get_world());
+        const std::string text = export_text(host_get_world(), models > limit ? 0 : 1);
+        size_t records = 0;
+        for (const std::string &tag : tags_of(text))
+            records += tag == "[Model]";
+        EXPECT_EQ(records, size_t(models));
+        if (models > limit)
+            EXPECT_EQ(standin::dialogs(),
+                      std::vector<std::string>{"'[1000]m' is model 1001 of the file; an import "
+                                               "reads at most 1000 models and will not read the "
+                                               "file"});
+        else
+            EXPECT_TRUE(standin::dialogs().empty());
+    }
+}
+
 // The normals are recalculated after the mesh is turned into its own frame,
 // so its file carries the turned normal, and again after it is turned back.
 TEST_F(QxWriterTest, MeshFileCarriesNormalsOfItsOwnFrame)
@@ -943,7 +969,7 @@ TEST_F(QxWriterTest, FailuresReturnZero)
         standin::reset_scene();
         HostObject *group = make_object(1, "[0]g", host_get_world());
         object_set_userdata(group, "[Comment]\ntext that does not fit a full device#\n");
-        EXPECT_EQ(exporter->exporter(c.path, group), 0) << c.name;
+        EXPECT_EQ(standin::call_exporter("QX", c.path, group), 0) << c.name;
         const std::vector<std::string> dialogs = standin::dialogs();
         if (c.dialog.empty())
             EXPECT_TRUE(dialogs.empty()) << c.name;

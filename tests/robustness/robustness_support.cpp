@@ -168,7 +168,7 @@ HostObject *import_file(const char *format, const std::string &path)
         return nullptr;
     }
     test_support::StdoutCapture quiet;
-    return importer->importer(path.c_str());
+    return standin::call_importer(format, path.c_str());
 }
 
 int export_file(const char *format, const std::string &path, HostObject *object)
@@ -180,7 +180,7 @@ int export_file(const char *format, const std::string &path, HostObject *object)
         return -1;
     }
     test_support::StdoutCapture quiet;
-    return exporter->exporter(path.c_str(), object);
+    return standin::call_exporter(format, path.c_str(), object);
 }
 
 // ---- Vertices ----

@@ -36,6 +36,35 @@ void ensure_plugin_loaded(const std::string &name)
     ASSERT_TRUE(loaded) << error;
 }
 
+namespace {
+
+class HostWitness : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        standin::set_fault_mode(standin::FaultMode::record);
+        standin::take_host_faults();
+    }
+    // Runs before the result printer's OnTestEnd, so the failure is shown
+    // with the test.
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        for (const std::string &fault : standin::take_host_faults())
+            ADD_FAILURE() << "host fault: " << fault;
+    }
+};
+
+}  // namespace
+
+bool install_host_witness()
+{
+    static const bool installed = [] {
+        standin::set_fault_mode(standin::FaultMode::record);
+        ::testing::UnitTest::GetInstance()->listeners().Append(new HostWitness);
+        return true;
+    }();
+    return installed;
+}
+
 void expect_file_registration(const FileRegistration &expected)
 {
     const standin::Registration *made = standin::find_registration(expected.kind, expected.name);

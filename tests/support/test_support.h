@@ -78,6 +78,12 @@ class StdoutCapture {
             GTEST_SKIP() << tcl_missing_;                                                          \
     } while (0)
 
+// Every test of a test executable runs with the host recording its faults
+// (standin::FaultMode::record): a test ends failed, each fault named, unless
+// it has taken the faults it expects with standin::take_host_faults().
+bool install_host_witness();
+inline const bool host_witness_installed = install_host_witness();
+
 // Fixture: a fresh scene for every test.
 class HostTest : public ::testing::Test {
   protected:

@@ -2,14 +2,16 @@
 // string, place in the hierarchy) and their meshes (corner positions,
 // surfaces and what their materials carry into an LOD mesh file), and the
 // texts of its holders. Two records of the same scene, one taken before an
-// export and one after importing what it wrote, must not differ.
-#ifndef TESTS_ROBUSTNESS_SCENE_RECORD_H
-#define TESTS_ROBUSTNESS_SCENE_RECORD_H
+// export and one after importing what it wrote, must not differ. Shared by
+// the round-trip property tests and the export fuzz targets, which have no
+// GoogleTest.
+#ifndef TESTS_SUPPORT_SCENE_RECORD_H
+#define TESTS_SUPPORT_SCENE_RECORD_H
 
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "standin_host.h"
 
 namespace robustness {
 
@@ -70,7 +72,8 @@ bool close_enough(double expected, double actual);
 
 // Empty when the QX file text and the mesh files in its folder keep the
 // export's promises: no two [LOD:n] lines name one file, every mesh file
-// there is named by an [LOD:n] line, every level slot names a file that an
+// there (a file named by the base path's file name, a number and ".lod")
+// is named by an [LOD:n] line, every level slot names a file that an
 // [LOD:n] line names, and no two [Model] records name one file.
 std::string mesh_file_faults(const std::string &qx_text, const std::string &folder,
                              const std::string &base_path);

@@ -337,9 +337,14 @@ std::string mesh_file_faults(const std::string &qx_text, const std::string &fold
         std::snprintf(number, sizeof number, "%.3d", level);
         named.insert(fs::path(base_path + number + ".lod").filename().string());
     }
+    // A mesh file's name is the base's and a number; the QX file itself may
+    // end in ".lod" too.
+    const std::string stem = fs::path(base_path).filename().string();
     for (const auto &entry : fs::directory_iterator(folder)) {
-        if (entry.path().extension() == ".lod" && !named.count(entry.path().filename().string()))
-            return "mesh file " + entry.path().filename().string() + " is named by no [LOD:n] line";
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".lod" && name.size() > stem.size() + 4 &&
+            name.compare(0, stem.size(), stem) == 0 && !named.count(name))
+            return "mesh file " + name + " is named by no [LOD:n] line";
     }
     return "";
 }
