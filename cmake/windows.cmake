@@ -72,7 +72,8 @@ endfunction()
 # plug-in exports, and nothing imported from the host executable that is not a
 # host function. It also checks that every host executable (the stand-in host
 # and each test executable) is a standin_host.exe exporting every host
-# function, and that the module-definition file lists exactly those of host.h.
+# function (configure has checked that the module-definition file lists
+# exactly those of host.h).
 function(veltaro_add_dll_exports_test)
   get_property(deliverables GLOBAL PROPERTY VELTARO_PLUGINS)
   if(NOT deliverables)
@@ -92,7 +93,7 @@ function(veltaro_add_dll_exports_test)
   add_test(NAME dll_exports
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-dll-exports
       --objdump ${CMAKE_OBJDUMP} --def ${VELTARO_HOST_DEF} --host-module ${VELTARO_HOST_MODULE}
-      --header ${PROJECT_SOURCE_DIR}/host_interface/host.h ${arguments})
+      ${arguments})
   add_subdirectory(${PROJECT_SOURCE_DIR}/tests/windows/dll_exports
                    ${CMAKE_BINARY_DIR}/tests/windows/dll_exports)
 endfunction()
