@@ -23,6 +23,10 @@ typedef struct LodWriterTables {
     TABLE_GUARD(after_output_sources);
     unsigned int surface_flags[LOD_MAX_SURFACES];
     TABLE_GUARD(after_surface_flags);
+    /* The object the tables hold whole, and the corner limit it was held to;
+     * null while they hold none. */
+    HostObject *collected;
+    int corner_limit;
 } LodWriterTables;
 
 static LodWriterTables lod_writer_tables;
@@ -218,6 +222,8 @@ static void lod_guard_tables(LodWriterTables *tables)
 static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object, int corner_limit)
 {
     lod_guard_tables(tables);
+    tables->collected = nullptr;
+    tables->corner_limit = corner_limit;
     int vertex_count = 0, unused_count = 0, child_count = 0;
     HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
     host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
@@ -235,6 +241,7 @@ static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object,
     if (!lod_output_is_finite(tables))
         return lod_refuse_not_finite(object);
     tables->switch_distance = lod_switch_distance_of(host_object_get_data(object));
+    tables->collected = object;
     return LOD_OK;
 }
 
@@ -244,10 +251,13 @@ LodResult lod_check_object(HostObject *object, int corner_limit)
 }
 
 /* The tables of the object lod_check_object took, after it was moved: its
- * vertices and its surfaces' normals read again, the rest kept. An object
- * whose lists no longer match the tables is collected whole. */
+ * vertices and its surfaces' normals read again, the rest kept. Any other
+ * object is collected whole, as lod_write_file does; one whose lists no
+ * longer match the tables, whole to the limit it was checked to. */
 static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *object)
 {
+    if (tables->collected != object)
+        return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
     int vertex_count = 0, unused_count = 0, child_count = 0;
     HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
     host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
@@ -255,7 +265,7 @@ static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *o
     int v = 0;
     for (HostList *node = vertices; node != nullptr; node = node->next, v++) {
         if (v == tables->source_count)
-            return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+            return lod_collect_object(tables, object, tables->corner_limit);
         const HostVertex *vertex = (const HostVertex *)node->item;
         tables->source_vertices[v].x = vertex->x;
         tables->source_vertices[v].y = vertex->y;
@@ -267,7 +277,7 @@ static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *o
         if (!lod_is_exported_surface(surface))
             continue;
         if (s == tables->surface_count)
-            return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+            return lod_collect_object(tables, object, tables->corner_limit);
         LodSurface *record = &tables->surfaces[s];
         record->normal_x = surface->normal_x;
         record->normal_y = surface->normal_y;
@@ -277,7 +287,7 @@ static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *o
         s++;
     }
     if (v != tables->source_count || s != tables->surface_count)
-        return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+        return lod_collect_object(tables, object, tables->corner_limit);
     for (int i = 0; i < tables->output_count; i++) {
         const LodVertex *source = &tables->source_vertices[tables->output_sources[i]];
         LodVertex *output = &tables->output_vertices[i];
@@ -285,7 +295,11 @@ static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *o
         output->y = source->y;
         output->z = source->z;
     }
-    return lod_output_is_finite(tables) ? LOD_OK : lod_refuse_not_finite(object);
+    if (!lod_output_is_finite(tables)) {
+        tables->collected = nullptr;
+        return lod_refuse_not_finite(object);
+    }
+    return LOD_OK;
 }
 
 /* ---- Printing ---- */

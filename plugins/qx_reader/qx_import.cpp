@@ -64,12 +64,13 @@ static void qx_reset_parse_state(QxImport *qx)
     qx->last_model = -1;
 }
 
-HostObject *qx_new_object(QxImport *qx, int type)
+HostObject *qx_new_object(int type)
 {
     HostObject *object = new_object(type);
     if (object == nullptr) {
         printf("error: the host gave no object\r\n");
-        qx->object_refused = 1;
+        windows_message_dialog("QX import failed");
+        display_message("import failed");
     }
     return object;
 }
@@ -77,7 +78,7 @@ HostObject *qx_new_object(QxImport *qx, int type)
 /* Reads the header and hangs its "[FileHeader]" holder under the world.
  * Returns 0 (reported) when the header word is longer than its buffer or the
  * host gives no holder; the header is never refused for a read that fails. */
-static int qx_read_header(QxImport *qx, FILE *stream)
+static int qx_read_header(FILE *stream)
 {
     /* A header number that does not convert is kept as 0. */
     int major = 0;
@@ -103,7 +104,7 @@ static int qx_read_header(QxImport *qx, FILE *stream)
      * export writes them back unchanged. */
     char text[QX_LINE_SIZE];
     snprintf(text, sizeof text, QX_HEADER_HOLDER_FORMAT, major, minor, word);
-    HostObject *holder = qx_new_object(qx, 0);
+    HostObject *holder = qx_new_object(0);
     if (holder == nullptr) {
         return 0;
     }
@@ -210,7 +211,7 @@ static int qx_build_model_object(QxImport *qx, int index)
 {
     QxModel *model = &qx->models[index];
     char text[QX_LINE_SIZE];
-    model->object = qx_new_object(qx, 1);
+    model->object = qx_new_object(1);
     if (model->object == nullptr) {
         return 0;
     }
@@ -308,7 +309,7 @@ static HostObject *qx_build_tree(QxImport *qx)
             return nullptr;
         }
     }
-    HostObject *root = qx_new_object(qx, 999);
+    HostObject *root = qx_new_object(999);
     if (root == nullptr) {
         return nullptr;
     }
@@ -383,15 +384,10 @@ HostObject *import_qx_file(const char *path)
     qx->base_path[base_length] = '\0';
     qx->parts_stack[0] = -1;
 
-    qx->object_refused = 0;
     HostObject *root = nullptr;
-    if (qx_read_header(qx, stream) && qx_read_records(qx, stream)) {
+    if (qx_read_header(stream) && qx_read_records(qx, stream)) {
         root = qx_build_tree(qx);
     }
     fclose(stream);
-    if (qx->object_refused) {
-        windows_message_dialog("QX import failed");
-        display_message("import failed");
-    }
     return root;
 }

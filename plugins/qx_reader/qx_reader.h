@@ -86,10 +86,6 @@ typedef struct QxImport {
     LodReadBlocks lod_blocks;
     LodReadTables lod_tables;
 
-    /* Set when the host gave no object for a holder, a model or the root:
-     * the import fails with its dialog. */
-    int object_refused;
-
     /* The build of the tree (qx_import.cpp). A slot of owner_index holds a
      * model's index plus 1; 0 marks it empty. */
     int model_owner[QX_MAX_MODELS];
@@ -140,8 +136,9 @@ LodResult qx_load_lod_file(QxImport *qx, int level_number, HostObject **mesh);
 
 /* ---- The importer callback (qx_import.cpp) ---- */
 
-/* new_object(type); a null result is printed and kept in object_refused. */
-HostObject *qx_new_object(QxImport *qx, int type);
+/* new_object(type); a null result fails the import: it is printed, and the
+ * "QX import failed" dialog and status are shown. */
+HostObject *qx_new_object(int type);
 
 HostObject *import_qx_file(const char *path);
 
