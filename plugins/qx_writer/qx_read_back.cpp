@@ -6,7 +6,7 @@
 #include "number_text.h"
 #include "qx_dof_line.h"
 
-static int starts_with(const char *text, const char *prefix)
+int qx_starts_with(const char *text, const char *prefix)
 {
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
@@ -32,7 +32,7 @@ static int is_header_text(const char *text)
 static size_t texture_block_length(const char *text)
 {
     static const char tag_line[] = QX_TAG_TEXTUREFILE "\n";
-    if (!starts_with(text, tag_line))
+    if (!qx_starts_with(text, tag_line))
         return 0;
     const char *path = text + sizeof tag_line - 1;
     const size_t path_length = strcspn(path, "\r\n");
@@ -85,7 +85,7 @@ QxDataText qx_data_text_kind(QxDataReadBack *read_back, const char *data, const 
     if (data == nullptr || data[0] == '\0')
         return QX_DATA_EMPTY;
     const size_t length = strlen(data);
-    if (length < FRAME_LENGTH || !starts_with(data, head) ||
+    if (length < FRAME_LENGTH || !qx_starts_with(data, head) ||
         strcmp(data + length - (sizeof end_mark - 1), end_mark) != 0)
         return QX_DATA_NOT_COMMENT;
     /* The comment text runs to the first '#'. */

@@ -10,6 +10,9 @@
 #include "qx_format.h"
 #include "table_guard.h"
 
+/* Whether text begins with prefix. */
+int qx_starts_with(const char *text, const char *prefix);
+
 /* A holder object's text, as the importer reads it back. */
 typedef enum QxHolderText {
     QX_HOLDER_EMPTY,     /* no text: nothing is written */

@@ -296,11 +296,6 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
         fputs("-1 ; no Parts specified\r\n", file);
 }
 
-static int starts_with(const char *text, const char *prefix)
-{
-    return strncmp(text, prefix, strlen(prefix)) == 0;
-}
-
 /* What an object without vertices and children stands for. */
 typedef enum EmptyObjectKind {
     EMPTY_HOLDER,  /* a holder of QX records, copied out */
@@ -320,7 +315,7 @@ static EmptyObjectKind empty_object_kind(HostObject *object)
     const char *data = host_object_get_data(object);
     if (data == nullptr || data[0] == '\0')
         return EMPTY_NOTHING;
-    return starts_with(data, QX_TAG_FILEHEADER) || starts_with(data, QX_TAG_TEXTUREFILE)
+    return qx_starts_with(data, QX_TAG_FILEHEADER) || qx_starts_with(data, QX_TAG_TEXTUREFILE)
                ? EMPTY_HOLDER
                : EMPTY_MODEL;
 }
