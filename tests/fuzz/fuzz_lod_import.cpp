@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_support::InWorkingFolder here;
-    standin::reset_scene();
+    const fuzz_support::OneInput input;
     fuzz_support::write_file("mesh.lod", data, size);
     std::vector<HostObject *> imported;
     standin::run_importer("LOD", "mesh.lod", imported);

@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_support::InWorkingFolder here;
-    standin::reset_scene();
+    const fuzz_support::OneInput input;
     const scene_script::Built built = scene_script::build(data, size);
     if (built.has_settings)
         fuzz_support::write_text("lodGate_2.tmp", built.settings);

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    fuzz_support::InWorkingFolder here;
-    standin::reset_scene();
+    const fuzz_support::OneInput input;
     const scene_script::Built built = scene_script::build(data, size);
     const std::string path = fuzz_support::export_path(built.has_path ? built.path : "scene.QX");
     if (path.empty())

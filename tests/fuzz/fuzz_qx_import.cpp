@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_support::back_as_loaded();
-    fuzz_support::InWorkingFolder here;
-    standin::reset_scene();
+    const fuzz_support::OneInput input;
     const size_t qx_size = fuzz_support::find(data, size, kMeshMark);
     fuzz_support::write_file("scene.qx", data, qx_size);
     if (qx_size < size) {

@@ -116,6 +116,16 @@ InWorkingFolder::~InWorkingFolder()
     fs::current_path(previous_, ignored);
 }
 
+OneInput::OneInput()
+{
+    standin::reset_scene();
+}
+
+OneInput::~OneInput()
+{
+    standin::reset_scene();
+}
+
 void write_file(const char *name, const uint8_t *data, size_t size)
 {
     FILE *file = std::fopen(name, "wb");

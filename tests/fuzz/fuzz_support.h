@@ -51,6 +51,20 @@ class InWorkingFolder {
     std::string previous_;
 };
 
+// One input's run: in the working folder, on a fresh scene, and leaving no
+// scene behind, so that the input frees all it made. libFuzzer runs again,
+// under its leak check, every input that allocates more than it frees.
+class OneInput {
+  public:
+    OneInput();
+    ~OneInput();
+    OneInput(const OneInput &) = delete;
+    OneInput &operator=(const OneInput &) = delete;
+
+  private:
+    InWorkingFolder here_;
+};
+
 // Inside the working folder.
 void write_file(const char *name, const uint8_t *data, size_t size);
 void write_text(const char *name, const std::string &text);
