@@ -5,28 +5,26 @@
 #include "number_text.h"
 
 #include <charconv>
-#include <string.h>
-
-namespace {
+#include <cstring>
 
 enum {
     SIGNIFICANT = 10,
     SCIENTIFIC_TEXT_SIZE = 32 /* "d.ddddddddde-ddd" with room to spare */
 };
 
-int copy_text(char *out, const char *text)
+static int copy_text(char *out, const char *text)
 {
     size_t length = strlen(text);
     memcpy(out, text, length + 1);
     return (int)length;
 }
 
-int non_finite_text(char *out, double value)
+static int non_finite_text(char *out, double value)
 {
     return copy_text(out, value != value ? "nan" : value < 0 ? "-inf" : "inf");
 }
 
-int is_finite(double value)
+static int is_finite(double value)
 {
     return value == value && value - value == 0.0;
 }
@@ -34,7 +32,7 @@ int is_finite(double value)
 /* The ten significant digits of a positive finite magnitude and the power of
  * ten of the first one, both as to_chars writes them: "d.ddddddddde<sign><digits>".
  * A rounding carry is already in that exponent. */
-int scientific_digits(double magnitude, char digits[SIGNIFICANT])
+static int scientific_digits(double magnitude, char digits[SIGNIFICANT])
 {
     char text[SCIENTIFIC_TEXT_SIZE];
     std::to_chars_result written = std::to_chars(text, text + sizeof text, magnitude,
@@ -46,8 +44,6 @@ int scientific_digits(double magnitude, char digits[SIGNIFICANT])
     std::from_chars(sign + 1, written.ptr, exponent);
     return *sign == '-' ? -exponent : exponent;
 }
-
-}  // namespace
 
 int number_text_g10(char out[NUMBER_TEXT_G10_SIZE], double value)
 {

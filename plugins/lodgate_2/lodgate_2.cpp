@@ -1,7 +1,7 @@
 #include "lodgate_2.h"
 
-#include <stdio.h>
-#include <string.h>
+#include <cstdio>
+#include <cstring>
 
 #include "lod_mesh.h"
 #include "plugin_frame.h"
@@ -25,7 +25,7 @@ typedef enum NameCategory {
 static const struct {
     const char *marker;
     NameCategory category;
-} category_markers[] = {
+} CATEGORY_MARKERS[] = {
     {"Dmg", CATEGORY_DAMAGED},    {"Damage", CATEGORY_DAMAGED}, {"propFast", CATEGORY_PROPS},
     {"PropBent", CATEGORY_PROPS}, {"propSoft", CATEGORY_PROPS}, {"SW", CATEGORY_SOFTWARE},
 };
@@ -42,10 +42,10 @@ static int is_mesh(const ObjectContents *contents)
 
 static NameCategory name_category(const char *name)
 {
-    size_t i;
-    for (i = 0; i < sizeof category_markers / sizeof category_markers[0]; i++) {
-        if (strstr(name, category_markers[i].marker) != nullptr)
-            return category_markers[i].category;
+    for (size_t i = 0; i < sizeof CATEGORY_MARKERS / sizeof CATEGORY_MARKERS[0]; ++i) {
+        if (strstr(name, CATEGORY_MARKERS[i].marker) != nullptr) {
+            return CATEGORY_MARKERS[i].category;
+        }
     }
     return CATEGORY_UNDAMAGED;
 }
@@ -71,8 +71,7 @@ static float mesh_switch_distance(HostObject *mesh)
 static float selected_switch_distance(HostList *children, float distance)
 {
     float best = LODGATE_NO_SELECTION;
-    HostList *node;
-    for (node = children; node != nullptr; node = node->next) {
+    for (HostList *node = children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
         ObjectContents contents = plugin_read_contents(child);
         if (is_mesh(&contents)) {
@@ -91,19 +90,15 @@ static float selected_switch_distance(HostList *children, float distance)
 static void lodgate_update_visibility(HostObject *object, const LodGateSettings *settings)
 {
     ObjectContents contents = plugin_read_contents(object);
-    const char *name;
-    float best;
-    HostList *node;
-
     object_set_visible(object, 1);
-    name = host_object_get_name(object);
+    const char *name = host_object_get_name(object);
     if (name != nullptr && category_switch(name_category(name), settings) == 0)
         object_set_visible(object, 0);
     if (!is_group(&contents))
         return;
 
-    best = selected_switch_distance(contents.children, settings->distance);
-    for (node = contents.children; node != nullptr; node = node->next) {
+    const float best = selected_switch_distance(contents.children, settings->distance);
+    for (HostList *node = contents.children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
         ObjectContents child_contents = plugin_read_contents(child);
         if (is_mesh(&child_contents)) {
