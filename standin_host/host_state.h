@@ -81,6 +81,8 @@ struct Scene {
     std::unordered_map<const HostObject *, int> object_ids;
     // Vertex list head -> owner, so list_index on it is constant time.
     std::unordered_map<const HostList *, HostObject *> vertex_list_heads;
+    // Every live object's vertices, so a corner's vertex can be checked.
+    std::unordered_set<const HostVertex *> vertices;
     std::unordered_set<SurfaceRecord *> surfaces;  // attached or not
     std::unordered_set<HostMaterial *> materials;  // in the palette or not
     std::vector<HostMaterial *> palette;
@@ -110,6 +112,7 @@ SurfaceRecord *find_surface(HostSurface *surface);
 HostObject *live_object(HostObject *object, const char *call = __builtin_FUNCTION());
 SurfaceRecord *live_surface(HostSurface *surface, const char *call = __builtin_FUNCTION());
 HostMaterial *live_material(HostMaterial *material, const char *call = __builtin_FUNCTION());
+HostVertex *live_vertex(HostVertex *vertex, const char *call = __builtin_FUNCTION());
 // For the functions that read an object straight from its record, as the
 // modeller does: the object as given, checked as live_object checks it only
 // where faults are recorded or end the run (tests and fuzz targets).

@@ -209,6 +209,14 @@ HostMaterial *live_material(HostMaterial *material, const char *call)
     return found ? material : nullptr;
 }
 
+HostVertex *live_vertex(HostVertex *vertex, const char *call)
+{
+    const bool found = vertex && scene().vertices.count(vertex);
+    if (vertex && !found)
+        unknown_pointer_fault(call, "a vertex", vertex);
+    return found ? vertex : nullptr;
+}
+
 void drop_object(HostObject *object)
 {
     Scene &s = scene();
@@ -227,6 +235,8 @@ void drop_object(HostObject *object)
     object->surfaces.clear();
     if (!object->vertex_nodes.empty())
         s.vertex_list_heads.erase(&object->vertex_nodes.front());
+    for (const HostVertex &vertex : object->vertices)
+        s.vertices.erase(&vertex);
     s.selection.erase(std::remove(s.selection.begin(), s.selection.end(), object),
                       s.selection.end());
     s.object_ids.erase(object);
@@ -503,6 +513,7 @@ extern "C" HostVertex *object_add_new_vertex(HostObject *object, HostPoint *poin
     else
         object->vertex_nodes[static_cast<size_t>(number) - 1].next = &object->vertex_nodes.back();
     object->vertex_numbers[vertex] = number;
+    scene().vertices.insert(vertex);
     return vertex;
 }
 
@@ -517,6 +528,7 @@ extern "C" HostVertex *host_object_get_vertex_at_index(HostObject *object, int i
 extern "C" void surface_add_vertex(HostSurface *surface, HostVertex *vertex, float u, float v)
 {
     SurfaceRecord *record = live_surface(surface);
+    vertex = live_vertex(vertex);
     if (!record || !vertex || record->surface.corner_count == USHRT_MAX)
         return;
     CornerNode *corner = new CornerNode{{nullptr, nullptr}, SVertex{vertex, u, v}};

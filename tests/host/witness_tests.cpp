@@ -21,6 +21,7 @@ alignas(16) unsigned char foreign_storage[256];
 HostObject *const foreign_object = reinterpret_cast<HostObject *>(foreign_storage);
 HostSurface *const foreign_surface = reinterpret_cast<HostSurface *>(foreign_storage);
 HostMaterial *const foreign_material = reinterpret_cast<HostMaterial *>(foreign_storage);
+HostVertex *const foreign_vertex = reinterpret_cast<HostVertex *>(foreign_storage);
 
 bool starts_with(const std::string &text, const std::string &prefix)
 {
@@ -88,6 +89,10 @@ TEST_F(host_witness, APointerTheHostNeverHandedOutIsAFaultOfTheCallGivenIt)
         {"surface_add_vertex", "a surface",
          [](HostObject *mesh, HostSurface *) {
              surface_add_vertex(foreign_surface, host_object_get_vertex_at_index(mesh, 0), 0, 0);
+         }},
+        {"surface_add_vertex", "a vertex",
+         [](HostObject *, HostSurface *surface) {
+             surface_add_vertex(surface, foreign_vertex, 0, 0);
          }},
         {"surface_set_twosided", "a surface",
          [](HostObject *, HostSurface *) { surface_set_twosided(foreign_surface, 1); }},
