@@ -35,7 +35,7 @@ static LodWriterTables lod_writer_tables;
  * readers take every surface line's first corner number, so a line without
  * one would shift the rest of the file. A surface without corners has no
  * geometry to lose. */
-static int lod_is_exported_surface(HostSurface *surface)
+int lod_is_exported_surface(HostSurface *surface)
 {
     return surface_get_type(surface) == HOST_SURFACE_PLAIN && surface->corner_count > 0;
 }
