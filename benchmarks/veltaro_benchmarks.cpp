@@ -132,7 +132,7 @@ HostObject *make_grid_mesh(const char *name, int corners, int palette_index, Hos
     const int quads = corners / kCornersPerSurface;
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(quads))));
     const int rows = (quads + columns - 1) / columns;
-    HostObject *mesh = test_support::make_object(0, name, parent);
+    HostObject *mesh = test_support::make_object(HOST_OBJECT_PLAIN, name, parent);
     for (int row = 0; row <= rows; ++row)
         for (int column = 0; column <= columns; ++column)
             test_support::add_vertex(mesh, 0.731f * static_cast<float>(column) - 12.5f,
@@ -168,9 +168,9 @@ HostObject *make_grid_mesh(const char *name, int corners, int palette_index, Hos
 int make_qx_scene(int corners)
 {
     HostObject *world = host_get_world();
-    HostObject *header = test_support::make_object(0, "[FileHeader]", world);
+    HostObject *header = test_support::make_object(HOST_OBJECT_PLAIN, "[FileHeader]", world);
     object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nBENCH\n");
-    HostObject *group = test_support::make_object(1, "[0]bench", world);
+    HostObject *group = test_support::make_object(HOST_OBJECT_GROUP, "[0]bench", world);
     object_set_url(group, kIdentityUrl);
     const int material = add_palette_material();
     make_grid_mesh("bench001.lod", corners, material, group);
@@ -480,7 +480,7 @@ void BM_QxReaderImportGroup_Floor(benchmark::State &state)
 HostObject *make_vertices(int count)
 {
     standin::reset_scene();
-    HostObject *object = test_support::make_object(0, "vertices", nullptr);
+    HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "vertices", nullptr);
     for (int i = 0; i < count; ++i)
         test_support::add_vertex(object, static_cast<float>(i), 0, 0);
     return object;
@@ -540,9 +540,9 @@ void BM_HostObjectGetContents(benchmark::State &state)
 {
     const int count = static_cast<int>(state.range(0));
     standin::reset_scene();
-    HostObject *group = test_support::make_object(1, "group", host_get_world());
+    HostObject *group = test_support::make_object(HOST_OBJECT_GROUP, "group", host_get_world());
     for (int i = 0; i < count; ++i)
-        test_support::make_object(0, "child", group);
+        test_support::make_object(HOST_OBJECT_PLAIN, "child", group);
     HostList *children = nullptr;
     host_object_get_contents(group, nullptr, nullptr, nullptr, nullptr, nullptr, &children);
     for (auto _ : state) {

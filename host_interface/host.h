@@ -73,6 +73,22 @@ typedef struct HostMatrix3 {
     float m[9];
 } HostMatrix3;
 
+/* The object types new_object takes; the host keeps each object's type. */
+enum {
+    /* The world, a mesh, or a holder of a QX record's text in its data
+     * string. */
+    HOST_OBJECT_PLAIN = 0,
+    /* A model group: a QX model's meshes and sub-models hang under it. */
+    HOST_OBJECT_GROUP = 1,
+    /* An importer's result that only carries the objects it made: the host
+     * moves its children under the world, in order, and drops it. */
+    HOST_OBJECT_CONTAINER = 999
+};
+
+/* The surface type, as surface_get_type reports it, that the exports write;
+ * the host's other kinds have no place in an LOD mesh file. */
+enum { HOST_SURFACE_PLAIN = 0 };
+
 /* ---- Callback types ---- */
 
 /* Returns 1 when the file was written, else 0. */

@@ -22,7 +22,7 @@
 enum {
     /* The writer's tables, one object at a time. */
     LOD_MAX_SOURCE_VERTICES = 24000, /* host vertices of one object */
-    LOD_MAX_SURFACES = 4000,         /* surfaces of type 0 of one object */
+    LOD_MAX_SURFACES = 4000,         /* HOST_SURFACE_PLAIN surfaces of one object */
     LOD_MAX_CORNERS = 20,            /* corners of one surface record */
     LOD_MAX_OUTPUT_VERTICES = 12500, /* corners of one object, all surfaces together */
 

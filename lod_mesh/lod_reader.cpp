@@ -527,7 +527,7 @@ LodResult lod_build_object(const LodReadTables *tables, HostObject **object)
         if (tables->built_surfaces[i] == nullptr)
             return LOD_SURFACE_REFUSED;
     }
-    HostObject *built = new_object(0);
+    HostObject *built = new_object(HOST_OBJECT_PLAIN);
     if (built == nullptr)
         return LOD_NO_OBJECT;
     for (int i = 0; i < tables->vertex_count; i++) {

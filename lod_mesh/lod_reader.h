@@ -71,7 +71,7 @@ void lod_read_failure_text(char out[LOD_FAILURE_TEXT_SIZE], LodResult result,
 void lod_show_not_lod_file(const char *path);
 
 /* Builds the host object of the tables read: one surface per record with
- * one new palette material named "%d,%d,%.2x", then new_object(0), its
+ * one new palette material named "%d,%d,%.2x", then new_object(HOST_OBJECT_PLAIN), its
  * vertices and the surfaces' corners. Does not call object_calc_normals.
  * On LOD_OK *object is the new object; otherwise it is null and no object
  * was made: LOD_COUNT_BEYOND_TABLE for more surfaces than the table holds, LOD_SURFACE_REFUSED when

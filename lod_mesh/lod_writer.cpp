@@ -31,13 +31,13 @@ typedef struct LodWriterTables {
 
 static LodWriterTables lod_writer_tables;
 
-/* Surfaces of type 0 go into the file, except those without corners: the
+/* HOST_SURFACE_PLAIN surfaces go into the file, except those without corners: the
  * readers take every surface line's first corner number, so a line without
  * one would shift the rest of the file. A surface without corners has no
  * geometry to lose. */
-static int lod_is_exported_surface(HostSurface *surface)
+int lod_is_exported_surface(HostSurface *surface)
 {
-    return surface_get_type(surface) == 0 && surface->corner_count > 0;
+    return surface_get_type(surface) == HOST_SURFACE_PLAIN && surface->corner_count > 0;
 }
 
 static const char *lod_printable_name(HostObject *object)

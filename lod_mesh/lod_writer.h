@@ -19,6 +19,10 @@
  * it changes anything. */
 LodResult lod_check_object(HostObject *object, int corner_limit);
 
+/* 1 when the writer writes the surface: one of the kind the exports write,
+ * with corners. */
+int lod_is_exported_surface(HostSurface *surface);
+
 /* Writes the whole file for one object at path. The object is checked as
  * lod_check_object does before the file is opened, so a refused object
  * leaves an earlier file of that name as it was (LOD_OBJECT_REFUSED, the

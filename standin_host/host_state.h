@@ -45,7 +45,7 @@ struct CornerNode {
 struct SurfaceRecord {
     HostSurface surface;  // first: a HostSurface* of the host is its record
     CornerNode *last_corner;
-    int type;
+    int type = HOST_SURFACE_PLAIN;  // a new surface is one the exports write
     int two_sided;
     HostObject *owner;  // null while unattached
 };
@@ -55,7 +55,7 @@ struct SurfaceRecord {
 // The host's object record (opaque to the deliverables).
 struct HostObject {
     int id = 0;
-    int type = 0;
+    int type = HOST_OBJECT_PLAIN;
     std::optional<std::string> name, data, url;
     std::string texture;
     bool visible = true;

@@ -180,7 +180,7 @@ std::vector<HostObject *> take_over_imported(HostObject *object)
     object = find_object(object);
     if (!object || object == host_get_world())
         return taken;
-    if (object->type == 999) {
+    if (object->type == HOST_OBJECT_CONTAINER) {
         taken = object_children(object);
         for (HostObject *child : taken)
             object_add_child(host_get_world(), child);

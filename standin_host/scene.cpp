@@ -101,7 +101,7 @@ HostObject *make_object(Scene &s, int type)
 void start_scene(Scene &s)
 {
     s = Scene{};
-    s.world = make_object(s, 0);
+    s.world = make_object(s, HOST_OBJECT_PLAIN);
 }
 
 // Owns the scene for the process; frees it (and ends Tcl) at exit so that

@@ -66,8 +66,8 @@ HostObject *call_importer(const std::string &format, const char *path);
 bool run_importer(const std::string &format, const std::string &path,
                   std::vector<HostObject *> &imported);
 // What the host does with an importer's result: hangs it under the world; an
-// object of type 999 is a container whose children move under the world in
-// order, the container itself being dropped. Returns the objects now under
+// object of type HOST_OBJECT_CONTAINER is one whose children move under the
+// world in order, the container itself being dropped. Returns the objects now under
 // the world that came from the import, in order.
 std::vector<HostObject *> take_over_imported(HostObject *object);
 // Runs the command registered under name; false when there is none.
@@ -107,7 +107,8 @@ std::string object_texture(HostObject *object);  // "" when none
 // data, URL, texture; one object a line, children indented.
 std::string tree_text(HostObject *root);
 
-// Host-side surface type, as surface_get_type reports it (0 = exported kind).
+// Host-side surface type, as surface_get_type reports it (HOST_SURFACE_PLAIN is
+// the kind the exports write).
 void set_surface_type(HostSurface *surface, int type);
 
 int palette_size();

@@ -283,7 +283,7 @@ int new_object_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
 {
     if (objc != 2)
         return usage(interp, objv, "TYPE");
-    int type = 0;
+    int type = HOST_OBJECT_PLAIN;
     if (Tcl_GetIntFromObj(interp, objv[1], &type) != TCL_OK)
         return TCL_ERROR;
     HostObject *object = new_object(type);

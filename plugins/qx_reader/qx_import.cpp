@@ -104,7 +104,7 @@ static int qx_read_header(FILE *stream)
      * export writes them back unchanged. */
     char text[QX_LINE_SIZE];
     snprintf(text, sizeof text, QX_HEADER_HOLDER_FORMAT, major, minor, word);
-    HostObject *holder = qx_new_object(0);
+    HostObject *holder = qx_new_object(HOST_OBJECT_PLAIN);
     if (holder == nullptr) {
         return 0;
     }
@@ -211,7 +211,7 @@ static int qx_build_model_object(QxImport *qx, int index)
 {
     QxModel *model = &qx->models[index];
     char text[QX_LINE_SIZE];
-    model->object = qx_new_object(1);
+    model->object = qx_new_object(HOST_OBJECT_GROUP);
     if (model->object == nullptr) {
         return 0;
     }
@@ -309,7 +309,7 @@ static HostObject *qx_build_tree(QxImport *qx)
             return nullptr;
         }
     }
-    HostObject *root = qx_new_object(999);
+    HostObject *root = qx_new_object(HOST_OBJECT_CONTAINER);
     if (root == nullptr) {
         return nullptr;
     }

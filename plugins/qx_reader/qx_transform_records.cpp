@@ -131,7 +131,7 @@ int qx_read_texture_file(QxImport *qx, FILE *stream)
     }
 
     if (qx->texture_holder == nullptr) {
-        HostObject *holder = qx_new_object(0);
+        HostObject *holder = qx_new_object(HOST_OBJECT_PLAIN);
         if (holder == nullptr) {
             return 0;
         }

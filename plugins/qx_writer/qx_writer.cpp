@@ -419,7 +419,7 @@ static int texture_index_beyond_table(HostObject *object)
     HostList *const surfaces = plugin_read_contents(object).surfaces;
     for (HostList *node = surfaces; node != nullptr; node = node->next) {
         HostSurface *surface = (HostSurface *)node->item;
-        if (surface_get_type(surface) != 0 || surface->corner_count == 0)
+        if (!lod_is_exported_surface(surface))
             continue;
         const HostMaterial *material = host_palette_get_material(surface->palette_index);
         const int index = material != nullptr ? lod_truncate_to_int(material->texture_index) : 0;

@@ -14,7 +14,9 @@
 #include "transform_math.h"
 
 enum {
-    QX_NO_LEVEL = 999,  /* level number of a mesh object without a readable one */
+    /* The level number, not a host object type, of a mesh object whose name
+     * gives no readable one: it names a mesh file as any level does. */
+    QX_NO_LEVEL = 999,
     QX_EMPTY_SLOT = -1, /* a [Model] slot without a level; no mesh file takes it */
     QX_FIRST_FRESH_LEVEL = 1,
     QX_NAME_LEVEL_COUNT = QX_NAME_LEVEL_HIGHEST - QX_NAME_LEVEL_LOWEST + 1

@@ -263,15 +263,26 @@ std::string tank_scene()
     return script;
 }
 
+// A model group object; record('O') alone makes a plain one.
+const std::string kGroupObject = record('O', std::to_string(HOST_OBJECT_GROUP));
+
+// The start of a surface record's text for a surface of the kind the exports
+// write: its palette entry and two-sided flag, then that type; its corners
+// (vertex u v each) follow.
+std::string plain_surface(const char *palette_two_sided)
+{
+    return palette_two_sided + (" " + std::to_string(HOST_SURFACE_PLAIN));
+}
+
 // A group "[0]m" holding one mesh of the given vertices and surfaces, a
 // palette entry 0 (grey) before it.
 std::string mesh_scene(int vertices, const std::vector<std::string> &surfaces,
                        const std::string &mesh_records = "",
                        const std::string &material = "8421504 0 0 0,10,00")
 {
-    std::string script = record('M', material) + record('O', "1") + record('N', "[0]m") +
-                         record('>') + record('O') + record('N', "m001.lod") +
-                         record('D', "lodGate_2=100") + mesh_records;
+    std::string script = record('M', material) + kGroupObject + record('N', "[0]m") + record('>') +
+                         record('O') + record('N', "m001.lod") + record('D', "lodGate_2=100") +
+                         mesh_records;
     for (int i = 0; i < vertices; ++i)
         script += record('V', std::to_string(i % 97) + " " + std::to_string(i % 89) + " " +
                                   std::to_string(i % 83));
@@ -283,7 +294,7 @@ std::string mesh_scene(int vertices, const std::vector<std::string> &surfaces,
 // A one-sided surface of palette entry 0 over the corner vertices given.
 std::string surface_over(const std::vector<int> &corners)
 {
-    std::string text = "0 0 0";
+    std::string text = plain_surface("0 0");
     for (size_t i = 0; i < corners.size(); ++i)
         text += " " + std::to_string(corners[i]) + " " + std::to_string(i % 2) + " " +
                 std::to_string(i % 3 == 0);
@@ -348,17 +359,17 @@ std::string category_scene()
     int index = 0;
     for (const char *name :
          {"tankDmg", "Damage", "propFast", "PropBent", "propSoft", "SW", "plain"}) {
-        script += record('O', "1") + record('N', "[" + std::to_string(index++) + "]" + name) +
-                  record('>');
+        script +=
+            kGroupObject + record('N', "[" + std::to_string(index++) + "]" + name) + record('>');
         for (const char *distance : {"50", "100", "1000"})
             script += record('O') + record('N', std::string("m") + distance) +
                       record('D', std::string("lodGate_2=") + distance) + record('V', "0 0 0");
         script += record('<');
     }
     // A group without a name, a mesh without data, and a nested group.
-    script += record('O', "1") + record('>') + record('O') + record('V', "1 1 1") +
-              record('O', "1") + record('N', "inner") + record('>') + record('O') +
-              record('D', "lodGate_2=5") + record('V', "0 0 0") + record('<') + record('<');
+    script += kGroupObject + record('>') + record('O') + record('V', "1 1 1") + kGroupObject +
+              record('N', "inner") + record('>') + record('O') + record('D', "lodGate_2=5") +
+              record('V', "0 0 0") + record('<') + record('<');
     return script;
 }
 
@@ -367,7 +378,7 @@ std::string deep_scene(int depth)
 {
     std::string script;
     for (int i = 0; i < depth; ++i)
-        script += record('O', "1") + record('N', "[" + std::to_string(i) + "]g") + record('>') +
+        script += kGroupObject + record('N', "[" + std::to_string(i) + "]g") + record('>') +
                   record('O') + record('D', "lodGate_2=10") + record('V', "0 0 0");
     return script + repeat(record('<'), depth);
 }
@@ -403,13 +414,14 @@ void qx_export_seeds(const std::string &tank)
     seed(target, "tank", tank);
     seed(target, "tank_own_file", tank + record('P', "tank.QX"));
     seed(target, "tank_subtree", tank + record('X'));
-    seed(target, "tank_no_names", std::string(tank).append(record('O', "1")).append(record('n')));
+    seed(target, "tank_no_names", std::string(tank).append(kGroupObject).append(record('n')));
     seed(target, "tank_dof_texts",
-         tank + (record('O', "1") + record('N', "[9]door L/R") +
+         tank + (kGroupObject + record('N', "[9]door L/R") +
                  record('D', "[Comment]\n(dofRotate 0,0,0,0,1,0,-1,1 door)\n#\n") +
                  record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1") + record('>') + record('O') +
                  record('N', "door001.lod") + record('V', "0 0 0") + record('V', "1 0 0") +
-                 record('V', "0 1 0") + record('S', "0 1 0 0 0 0 1 1 0 2 0 1") + record('<')));
+                 record('V', "0 1 0") + record('S', plain_surface("0 1") + " 0 0 0 1 1 0 2 0 1") +
+                 record('<')));
     seed(target, "holders_anywhere",
          record('O') + record('N', "[TextureFile]") + record('D', "[TextureFile]\nt/a.bmp\n") +
              tank + record('O') + record('d') + record('O') + record('N', "[FileHeader]"));
@@ -417,18 +429,18 @@ void qx_export_seeds(const std::string &tank)
     // The limits' scenes hold a header holder and what reaches the limit.
     const std::string identity = record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
     limit_pair(target, "lods", QX_MAX_LODS, [&](int n) {
-        std::string script = record('M', "8421504 0 0 0,10,00") + record('O', "1") +
-                             record('N', "[0]m") + record('>');
+        std::string script =
+            record('M', "8421504 0 0 0,10,00") + kGroupObject + record('N', "[0]m") + record('>');
         for (int i = 1; i <= n; ++i)
             script += record('O') + record('N', "m00" + std::to_string(i) + ".lod") +
                       record('V', "0 0 0") + record('V', "1 0 0") + record('V', "0 1 0") +
-                      record('S', "0 0 0 0 0 0 1 0 0 2 0 0");
+                      record('S', plain_surface("0 0") + " 0 0 0 1 0 0 2 0 0");
         return kHeaderHolder + script + record('<');
     });
     limit_pair(target, "models", QX_MAX_MODELS, [&](int n) {
         std::string script = kHeaderHolder;
         for (int i = 0; i < n; ++i)
-            script += record('O', "1") + record('N', "[" + std::to_string(i) + "]m") + identity;
+            script += kGroupObject + record('N', "[" + std::to_string(i) + "]m") + identity;
         return script;
     });
     // Models nested as deep as a file's models go (each a [Parts] level of
@@ -436,18 +448,17 @@ void qx_export_seeds(const std::string &tank)
     std::string nested = kHeaderHolder;
     for (int i = 0; i < QX_MAX_MODELS; ++i)
         nested +=
-            record('O', "1") + record('N', "[" + std::to_string(i) + "]m") + identity + record('>');
+            kGroupObject + record('N', "[" + std::to_string(i) + "]m") + identity + record('>');
     seed(target, "nested_models", nested + repeat(record('<'), QX_MAX_MODELS));
     limit_pair(target, "path", QX_EXPORT_PATH_SIZE - 1, [&](int n) {
         return tank + record('P', std::string(size_t(n) - 4 - 3, 'p') + ".QX");
     });
     limit_pair(target, "model_name", QX_NAME_SIZE - 1, [&](int n) {
-        return kHeaderHolder + record('O', "1") + record('N', "[0]" + std::string(size_t(n), 'n')) +
+        return kHeaderHolder + kGroupObject + record('N', "[0]" + std::string(size_t(n), 'n')) +
                identity;
     });
     const auto group_with_data = [&](const std::string &data) {
-        return kHeaderHolder + record('O', "1") + record('N', "[0]g") + record('D', data) +
-               identity;
+        return kHeaderHolder + kGroupObject + record('N', "[0]g") + record('D', data) + identity;
     };
     limit_pair(target, "data_text", QX_EXPORT_DATA_TEXT_SIZE - 1,
                [&](int n) { return group_with_data(data_text(size_t(n), 4000)); });
@@ -468,8 +479,7 @@ void lod_export_seeds(const std::string &tank)
     seed(target, "triangle", mesh_scene(3, {surface_over({0, 1, 2})}, select));
     seed(target, "nothing_selected", mesh_scene(3, {surface_over({0, 1, 2})}));
     seed(target, "group_selected",
-         record('O', "1") + select + record('>') + record('O') + record('V', "0 0 0") +
-             record('<'));
+         kGroupObject + select + record('>') + record('O') + record('V', "0 0 0") + record('<'));
     seed(target, "two_selected",
          mesh_scene(3, {surface_over({0, 1, 2})}, select) + record('O') + select +
              record('V', "0 0 0"));

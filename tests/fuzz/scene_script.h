@@ -3,7 +3,7 @@
 // host functions, as a user builds them in the modeller.
 //
 //   M rgb texture_index colour_high[ name]   a palette material (in palette order)
-//   O[type]          a new object (type 0 without one) under the current parent
+//   O[type]          a new object (HOST_OBJECT_PLAIN without a type) under the current parent
 //   >  <             the last object becomes the parent of the next; back up one
 //   N text  n        the last object's name; a null name
 //   D text  d        its data string; null

@@ -63,7 +63,7 @@ TEST_F(host_lists, AppendsInOrderIndexesFromZeroAndFreesToNull)
 
 TEST_F(host_lists, RefusesToChangeListsTheHostOwns)
 {
-    HostObject *object = make_object(1, "mesh", host_get_world());
+    HostObject *object = make_object(HOST_OBJECT_PLAIN, "mesh", host_get_world());
     add_vertex(object, 0, 0, 0);
     HostList *vertices = vertex_list_of(object);
     HostList *alias = vertices;
@@ -81,8 +81,8 @@ TEST_F(host_lists, RefusesToChangeListsTheHostOwns)
 
 TEST_F(host_scene, VerticesAreNumberedInOrderAndTheirListStaysValidWhileGrowing)
 {
-    HostObject *object = make_object(1, "mesh", nullptr);
-    HostObject *other = make_object(1, "other", nullptr);
+    HostObject *object = make_object(HOST_OBJECT_PLAIN, "mesh", nullptr);
+    HostObject *other = make_object(HOST_OBJECT_PLAIN, "other", nullptr);
     HostVertex *foreign = add_vertex(other, 9, 9, 9);
     const int count = 5000;
     add_vertex(object, 0, 0, 0);
@@ -134,7 +134,7 @@ TEST_F(host_scene, NormalsFollowNewellsMethodOverTheCorners)
     };
     for (const Case &c : cases) {
         standin::reset_scene();
-        HostObject *object = make_object(1, c.what, nullptr);
+        HostObject *object = make_object(HOST_OBJECT_PLAIN, c.what, nullptr);
         std::vector<int> corners;
         for (const auto &p : c.corners) {
             corners.push_back(int(corners.size()));
@@ -154,11 +154,11 @@ TEST_F(host_scene, NormalsFollowNewellsMethodOverTheCorners)
 
 TEST_F(host_scene, SurfacesStartPlainAndKeepTheirCornersInOrder)
 {
-    HostObject *object = make_object(1, "mesh", nullptr);
+    HostObject *object = make_object(HOST_OBJECT_PLAIN, "mesh", nullptr);
     for (int i = 0; i < 3; ++i)
         add_vertex(object, float(i), 0, 0);
     HostSurface *fresh = new_surface();
-    EXPECT_EQ(surface_get_type(fresh), 0);
+    EXPECT_EQ(surface_get_type(fresh), HOST_SURFACE_PLAIN);
     EXPECT_EQ(surface_get_twosided(fresh), 0);
     EXPECT_EQ(fresh->palette_index, 0);
     EXPECT_EQ(fresh->corner_count, 0);
@@ -194,7 +194,7 @@ TEST_F(host_scene, CentreIsTheMiddleOfTheBoundingBox)
         {{{-3, 5, 7}, {-1, 9, 7}, {-2, 6, 8}}, {-2, 7, 7.5f}},
     };
     for (const Case &c : cases) {
-        HostObject *object = make_object(1, nullptr, nullptr);
+        HostObject *object = make_object(HOST_OBJECT_PLAIN, nullptr, nullptr);
         for (const auto &v : c.vertices)
             add_vertex(object, v[0], v[1], v[2]);
         const HostPoint centre = host_object_get_centre(object);
@@ -220,7 +220,7 @@ TEST_F(host_scene, RotateTakesTheMatrixColumnAfterColumnAboutTheCentre)
         {{1, 1, 0}, {2, 1, 5}, {1, 2, 5}},
     };
     for (const Case &c : cases) {
-        HostObject *object = make_object(1, nullptr, nullptr);
+        HostObject *object = make_object(HOST_OBJECT_PLAIN, nullptr, nullptr);
         add_vertex(object, c.from.x, c.from.y, c.from.z);
         HostPoint centre = c.centre;
         object_rotate_matrix(object, &quarter_turn, &centre);
@@ -230,7 +230,7 @@ TEST_F(host_scene, RotateTakesTheMatrixColumnAfterColumnAboutTheCentre)
         EXPECT_EQ(v->z, c.to.z);
     }
 
-    HostObject *object = make_object(1, nullptr, nullptr);
+    HostObject *object = make_object(HOST_OBJECT_PLAIN, nullptr, nullptr);
     add_vertex(object, 1, 2, 3);
     add_vertex(object, -1, 0, 0.5f);
     HostPoint offset = {10, -2, 0.25f};
@@ -244,11 +244,11 @@ TEST_F(host_scene, RotateTakesTheMatrixColumnAfterColumnAboutTheCentre)
 TEST_F(host_scene, TakesOverImportsAndUnpacksContainers)
 {
     HostObject *world = host_get_world();
-    HostObject *holder = make_object(1, "[FileHeader]", world);
-    HostObject *container = new_object(999);
-    HostObject *a = make_object(1, "a", container);
-    HostObject *b = make_object(1, "b", container);
-    HostObject *a_child = make_object(1, "a child", a);
+    HostObject *holder = make_object(HOST_OBJECT_PLAIN, "[FileHeader]", world);
+    HostObject *container = new_object(HOST_OBJECT_CONTAINER);
+    HostObject *a = make_object(HOST_OBJECT_GROUP, "a", container);
+    HostObject *b = make_object(HOST_OBJECT_GROUP, "b", container);
+    HostObject *a_child = make_object(HOST_OBJECT_GROUP, "a child", a);
     const int container_id = standin::object_id(container);
 
     EXPECT_EQ(standin::take_over_imported(container), (std::vector<HostObject *>{a, b}));
@@ -257,7 +257,7 @@ TEST_F(host_scene, TakesOverImportsAndUnpacksContainers)
     EXPECT_EQ(standin::object_parent(a), world);
     EXPECT_EQ(standin::object_children(a), std::vector<HostObject *>{a_child});
 
-    HostObject *single = new_object(1);
+    HostObject *single = new_object(HOST_OBJECT_GROUP);
     EXPECT_EQ(standin::take_over_imported(single), std::vector<HostObject *>{single});
     EXPECT_EQ(standin::object_children(world).back(), single);
     EXPECT_TRUE(standin::take_over_imported(nullptr).empty());
@@ -273,9 +273,9 @@ TEST_F(host_scene, TakesOverImportsAndUnpacksContainers)
 TEST_F(host_scene, AddChildMovesAndRefusesCycles)
 {
     HostObject *world = host_get_world();
-    HostObject *p = make_object(1, "p", world);
-    HostObject *q = make_object(1, "q", world);
-    HostObject *r = make_object(1, "r", p);
+    HostObject *p = make_object(HOST_OBJECT_GROUP, "p", world);
+    HostObject *q = make_object(HOST_OBJECT_GROUP, "q", world);
+    HostObject *r = make_object(HOST_OBJECT_GROUP, "r", p);
     object_add_child(q, r);  // moves from p to q
     EXPECT_TRUE(standin::object_children(p).empty());
     EXPECT_EQ(standin::object_children(q), std::vector<HostObject *>{r});
@@ -292,7 +292,7 @@ TEST_F(host_scene, AddChildMovesAndRefusesCycles)
 
 TEST_F(host_scene, TextsAreCopiedAndStableUntilTheNextSet)
 {
-    HostObject *object = new_object(1);
+    HostObject *object = new_object(HOST_OBJECT_GROUP);
     EXPECT_EQ(host_object_get_name(object), nullptr);
     EXPECT_EQ(host_object_get_data(object), nullptr);
     EXPECT_EQ(host_object_get_url(object), nullptr);
@@ -376,8 +376,8 @@ TEST_F(host_scene, MessagesAreLoggedInOrderWithoutTruncation)
 TEST_F(host_scene, SelectionListBelongsToTheCaller)
 {
     HostObject *world = host_get_world();
-    HostObject *a = make_object(1, "a", world);
-    HostObject *b = make_object(1, "b", world);
+    HostObject *a = make_object(HOST_OBJECT_GROUP, "a", world);
+    HostObject *b = make_object(HOST_OBJECT_GROUP, "b", world);
     EXPECT_EQ(host_selection_get_objects(), nullptr);
 
     standin::select_objects({b, a});
@@ -395,22 +395,22 @@ TEST_F(host_scene, ResetStartsANewSceneAndCountsIdsFromOne)
 {
     HostObject *world = host_get_world();
     EXPECT_EQ(standin::object_id(world), 1);
-    EXPECT_EQ(standin::object_type(world), 0);
+    EXPECT_EQ(standin::object_type(world), HOST_OBJECT_PLAIN);
     EXPECT_EQ(host_object_get_name(world), nullptr);
-    HostObject *object = make_object(1, "a", world);
+    HostObject *object = make_object(HOST_OBJECT_GROUP, "a", world);
     EXPECT_EQ(standin::object_id(object), 2);
     HostList *leaked = nullptr;
     list_add_item(&leaked, object);
     standin::set_version_number(2.5f);
     standin::set_new_object_fails(true);
-    EXPECT_EQ(new_object(1), nullptr);
+    EXPECT_EQ(new_object(HOST_OBJECT_GROUP), nullptr);
 
     standin::reset_scene();
     EXPECT_EQ(standin::loose_list_count(), 0);
     EXPECT_EQ(standin::object_id(host_get_world()), 1);
     EXPECT_EQ(standin::object_by_id(2), nullptr);
     EXPECT_EQ(host_get_version_number(), 4.0f);
-    HostObject *fresh = new_object(1);
+    HostObject *fresh = new_object(HOST_OBJECT_GROUP);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(standin::object_id(fresh), 2);
 }
@@ -418,15 +418,15 @@ TEST_F(host_scene, ResetStartsANewSceneAndCountsIdsFromOne)
 TEST_F(host_scene, NewObjectFailsTheCallAskedForAlone)
 {
     standin::set_new_object_fails_at(2);
-    EXPECT_NE(new_object(0), nullptr);
-    EXPECT_EQ(new_object(1), nullptr);
-    EXPECT_NE(new_object(1), nullptr);
+    EXPECT_NE(new_object(HOST_OBJECT_PLAIN), nullptr);
+    EXPECT_EQ(new_object(HOST_OBJECT_GROUP), nullptr);
+    EXPECT_NE(new_object(HOST_OBJECT_GROUP), nullptr);
     EXPECT_EQ(standin::new_object_calls(), 3);
 
     standin::set_new_object_fails_at(1);
     EXPECT_EQ(standin::new_object_calls(), 0);
     standin::reset_scene();
-    EXPECT_NE(new_object(0), nullptr);
+    EXPECT_NE(new_object(HOST_OBJECT_PLAIN), nullptr);
     EXPECT_EQ(standin::new_object_calls(), 1);
 }
 

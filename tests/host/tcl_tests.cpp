@@ -39,6 +39,11 @@ std::string eval_error(const std::string &script)
     return result;
 }
 
+std::string new_object_script(int type)
+{
+    return "new_object " + std::to_string(type);
+}
+
 void load_test_plugin()
 {
     std::string error;
@@ -92,8 +97,8 @@ TEST_F(host_tcl, MenuEntriesRunAtGlobalLevelAsAPickInTheMenuDoes)
 TEST_F(host_tcl, SceneCommandsBuildAndShowTheScene)
 {
     EXPECT_EQ(eval_ok("world"), "1");
-    EXPECT_EQ(eval_ok("new_object 1"), "2");
-    EXPECT_EQ(eval_ok("new_object 0"), "3");
+    EXPECT_EQ(eval_ok(new_object_script(HOST_OBJECT_GROUP)), "2");
+    EXPECT_EQ(eval_ok(new_object_script(HOST_OBJECT_PLAIN)), "3");
     eval_ok("add_child 2 3");
     eval_ok("object_set 2 name {[0]tank}; object_set 2 data \"lodGate_2=5.0\\nline\"");
     eval_ok("object_set 3 url {1.0 0.0}");
@@ -112,7 +117,7 @@ TEST_F(host_tcl, SceneCommandsBuildAndShowTheScene)
     EXPECT_EQ(eval_ok("object_get 2 data"), "lodGate_2=5.0\nline");
     EXPECT_EQ(eval_ok("object_get 3 url"), "1.0 0.0");
     EXPECT_EQ(eval_ok("object_get 3 name"), "");
-    EXPECT_EQ(eval_ok("object_get 3 type"), "0");
+    EXPECT_EQ(eval_ok("object_get 3 type"), std::to_string(HOST_OBJECT_PLAIN));
     EXPECT_EQ(eval_ok("object_get 3 visible"), "0");
     EXPECT_EQ(eval_ok("object_get 3 texture"), "tex/a.bmp");
     EXPECT_EQ(eval_ok("object_get 3 centre"), "0.5 0.5 -1");
@@ -147,13 +152,13 @@ TEST_F(host_tcl, SceneCommandsBuildAndShowTheScene)
         EXPECT_NE(error.find(e.error), std::string::npos) << e.script << ": " << error;
     }
     standin::set_new_object_fails(true);
-    EXPECT_EQ(eval_error("new_object 1"), "new_object failed");
+    EXPECT_EQ(eval_error(new_object_script(HOST_OBJECT_GROUP)), "new_object failed");
 }
 
 // A script builds a mesh as a user does in the modeller.
 TEST_F(host_tcl, ScriptsBuildMeshesVertexByVertex)
 {
-    EXPECT_EQ(eval_ok("new_object 0"), "2");
+    EXPECT_EQ(eval_ok(new_object_script(HOST_OBJECT_PLAIN)), "2");
     EXPECT_EQ(eval_ok("add_vertex 2 0 0 0"), "0");
     EXPECT_EQ(eval_ok("add_vertex 2 1 0.5 0"), "1");
     EXPECT_EQ(eval_ok("add_vertex 2 0 1 -2.25"), "2");
@@ -197,10 +202,11 @@ HostObject *test_import(const char *path)
         return host_get_world();
     if (std::string(path) == "foreign")
         return reinterpret_cast<HostObject *>(not_an_object);
-    HostObject *root = new_object(std::string(path) == "container" ? 999 : 1);
+    HostObject *root =
+        new_object(std::string(path) == "container" ? HOST_OBJECT_CONTAINER : HOST_OBJECT_GROUP);
     object_set_name(root, path);
     for (const char *name : {"first", "second"}) {
-        HostObject *child = new_object(1);
+        HostObject *child = new_object(HOST_OBJECT_GROUP);
         object_set_name(child, name);
         object_add_child(root, child);
     }

@@ -107,7 +107,7 @@ TEST_F(host_witness, APointerTheHostNeverHandedOutIsAFaultOfTheCallGivenIt)
     };
     for (const Case &c : cases) {
         standin::reset_scene();
-        HostObject *mesh = make_object(0, "mesh", host_get_world());
+        HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "mesh", host_get_world());
         add_vertex(mesh, 0, 0, 0);
         HostSurface *surface = new_surface();
         const std::string before = standin::tree_text(host_get_world());
@@ -123,7 +123,7 @@ TEST_F(host_witness, APointerTheHostNeverHandedOutIsAFaultOfTheCallGivenIt)
 
 TEST_F(host_witness, NullAndTheHostsOwnRecordsAreNoFault)
 {
-    HostObject *mesh = make_object(0, "mesh", host_get_world());
+    HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "mesh", host_get_world());
     add_vertex(mesh, 0, 0, 0);
     EXPECT_EQ(host_object_get_name(nullptr), nullptr);
     object_set_name(nullptr, "x");
@@ -172,7 +172,7 @@ TEST_F(host_witness, FaultsNameTheCallbackAndAListItLeftUnfreed)
         host_register_file_importer("WITNESS", ".w", "witness", foreign_import, "v");
         host_add_command("witness_command", refusing_command);
     }
-    HostObject *mesh = make_object(0, "mesh", host_get_world());
+    HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "mesh", host_get_world());
     standin::select_objects({mesh});
 
     EXPECT_EQ(standin::run_exporter("WITNESS", "file.w", mesh), 1);
@@ -187,7 +187,7 @@ TEST_F(host_witness, FaultsNameTheCallbackAndAListItLeftUnfreed)
                                        "never handed out ("))
         << faults[0];
 
-    make_object(0, "child", host_get_world());
+    make_object(HOST_OBJECT_PLAIN, "child", host_get_world());
     EXPECT_TRUE(standin::run_command("witness_command"));
     EXPECT_EQ(standin::take_host_faults(),
               std::vector<std::string>{"command \"witness_command\": list_free: refused: not a "
@@ -201,7 +201,7 @@ TEST_F(host_witness, TheInteractiveHostOnlySaysSoOnStandardError)
     ::testing::internal::CaptureStderr();
     HostList *vertices = nullptr;
     list_free(&vertices);
-    HostObject *mesh = make_object(0, "mesh", nullptr);
+    HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "mesh", nullptr);
     add_vertex(mesh, 0, 0, 0);
     host_object_get_contents(mesh, nullptr, nullptr, nullptr, &vertices, nullptr, nullptr);
     list_free(&vertices);

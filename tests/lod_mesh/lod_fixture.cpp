@@ -23,7 +23,7 @@ int add_material(unsigned int rgb, float texture_index, float colour_high, const
 
 HostObject *make_triangle(const char *name)
 {
-    HostObject *object = test_support::make_object(0, name, nullptr);
+    HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, name, nullptr);
     test_support::add_vertex(object, 0, 0, 0);
     test_support::add_vertex(object, 1, 0, 0);
     test_support::add_vertex(object, 0, 1, 0);
@@ -39,7 +39,7 @@ HostObject *make_triangle(const char *name)
 
 HostObject *make_cube(const char *name)
 {
-    HostObject *object = test_support::make_object(0, name, nullptr);
+    HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, name, nullptr);
     for (int i = 0; i < 8; ++i)
         test_support::add_vertex(object, float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
     struct Face {

@@ -331,7 +331,7 @@ TEST_F(MeshReader, MaterialTheHostRefusesFailsTheImport)
     lod_test::add_material(0x808080, 0, 0, "0,10,00");
     lod_test::add_material(0x808080, 0, 0, "1,10,00");
     standin::set_palette_index_limit(2);  // the first surface takes 2, the second 3
-    const int first_new_id = standin::object_id(new_object(0)) + 1;
+    const int first_new_id = standin::object_id(new_object(HOST_OBJECT_PLAIN)) + 1;
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(lod_test::import_lod(path), nullptr);
@@ -341,8 +341,9 @@ TEST_F(MeshReader, MaterialTheHostRefusesFailsTheImport)
         << refused;
     EXPECT_EQ(standin::dialogs(), std::vector<std::string>{"LOD import failed"});
     EXPECT_EQ(standin::status_line(), "import failed");
-    EXPECT_EQ(standin::object_id(new_object(0)), first_new_id);  // none made in between
-    EXPECT_EQ(standin::palette_size(), 4);                       // the entries added stay
+    // None made in between; the entries added stay.
+    EXPECT_EQ(standin::object_id(new_object(HOST_OBJECT_PLAIN)), first_new_id);
+    EXPECT_EQ(standin::palette_size(), 4);
 
     // Below the limit the same file imports.
     standin::set_palette_index_limit(5);

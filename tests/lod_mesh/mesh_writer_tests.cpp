@@ -63,7 +63,7 @@ TEST_F(MeshWriter, CubeGivesEveryCornerItsOwnVertexLine)
 
 TEST_F(MeshWriter, SkipsSurfacesOfOtherTypesAndTheirVertices)
 {
-    HostObject *object = test_support::make_object(0, "mixed", nullptr);
+    HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "mixed", nullptr);
     for (int i = 0; i < 6; ++i)
         test_support::add_vertex(object, float(i), 0, 0);
     HostSurface *hidden = test_support::add_surface(object, {3, 4, 5}, {}, {}, 0);
@@ -84,7 +84,7 @@ TEST_F(MeshWriter, SkipsSurfacesOfOtherTypesAndTheirVertices)
 TEST_F(MeshWriter, SurfacesWithoutCornersAreLeftOutSoTheFileReadsBack)
 {
     test_support::ensure_plugin_loaded("mesh_reader");
-    HostObject *object = test_support::make_object(0, "gap", nullptr);
+    HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "gap", nullptr);
     for (int i = 0; i < 6; ++i)
         test_support::add_vertex(object, float(i), float(i % 2), 0);
     test_support::add_surface(object, {0, 1, 2}, {}, {}, 0);
@@ -107,7 +107,7 @@ TEST_F(MeshWriter, SurfacesWithoutCornersAreLeftOutSoTheFileReadsBack)
 // has this palette index, two-sided state and the normal (0,0,1).
 std::string exported_surface_line(const std::string &path, int palette_index, bool two_sided)
 {
-    HostObject *object = test_support::make_object(0, "surface", nullptr);
+    HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "surface", nullptr);
     test_support::add_vertex(object, 0, 0, 0);
     test_support::add_vertex(object, 1, 0, 0);
     test_support::add_vertex(object, 0, 1, 0);
@@ -193,7 +193,7 @@ TEST_F(MeshWriter, LevelSwitchDistanceFromTheDataString)
     all.push_back({long_data.c_str(), "12.000000"});  // longer than any working copy
     for (const Case &c : all) {
         standin::reset_scene();
-        HostObject *object = test_support::make_object(0, "far", nullptr);
+        HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "far", nullptr);
         test_support::add_vertex(object, 0, 0, 0);
         test_support::add_surface(object, {0}, {}, {}, 0);
         object_set_userdata(object, c.data);
@@ -251,8 +251,8 @@ TEST_F(MeshWriter, ObjectsThatWouldNotReadBackAreRefusedAndTheFileIsUntouched)
     };
     for (const Case &c : cases) {
         standin::reset_scene();
-        HostObject *object = test_support::make_object(0, "odd", nullptr);
-        test_support::make_object(1, "child", object);
+        HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "odd", nullptr);
+        test_support::make_object(HOST_OBJECT_GROUP, "child", object);
         for (int i = 0; i < c.vertices; ++i) {
             const HostVertex at = i == 0 ? c.odd_vertex : HostVertex{float(i), float(i % 2), 0};
             test_support::add_vertex(object, at.x, at.y, at.z);
@@ -376,7 +376,7 @@ TEST_F(MeshWriter, WriteErrorIsReportedAndTheResultIsZero)
 // corners corners each, the corners running over the vertices in turn.
 HostObject *make_mesh(const char *name, int vertex_count, int surface_count, int corners)
 {
-    HostObject *object = test_support::make_object(0, name, nullptr);
+    HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, name, nullptr);
     for (int i = 0; i < vertex_count; ++i)
         test_support::add_vertex(object, float(i), 0, 0);
     int next = 0;
@@ -454,8 +454,8 @@ TEST_F(MeshWriter, SurfacesTheHostShouldNeverHoldAreRefused)
     };
     for (const Case &c : cases) {
         standin::reset_scene();
-        HostObject *object = test_support::make_object(0, "stray", nullptr);
-        HostObject *other = test_support::make_object(0, "other", nullptr);
+        HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "stray", nullptr);
+        HostObject *other = test_support::make_object(HOST_OBJECT_PLAIN, "other", nullptr);
         test_support::add_vertex(object, 0, 0, 0);
         test_support::add_vertex(object, 1, 0, 0);
         test_support::add_vertex(object, 0, 1, 0);

@@ -99,7 +99,7 @@ TEST_F(LodResults, WriterSaysWhyItWroteNothing)
 {
     const std::string earlier = temp.path("earlier.lod");
     test_support::write_file(earlier, "kept");
-    HostObject *many_corners = test_support::make_object(0, "many", nullptr);
+    HostObject *many_corners = test_support::make_object(HOST_OBJECT_PLAIN, "many", nullptr);
     std::vector<int> corners;
     for (int i = 0; i <= LOD_MAX_CORNERS; ++i) {
         test_support::add_vertex(many_corners, float(i), 0, 0);

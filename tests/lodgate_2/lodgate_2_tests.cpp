@@ -18,20 +18,15 @@ using test_support::make_object;
 
 const char *const kMessageNoSettings = "error can't open lodgate_2.tmp file\n";
 
-// Host object types: meshes are plain objects with vertices, groups model
-// groups as the importers make them.
-const int kMeshType = 0;
-const int kGroupType = 1;
-
 HostObject *add_group(HostObject *parent, const char *name)
 {
-    return make_object(kGroupType, name, parent);
+    return make_object(HOST_OBJECT_GROUP, name, parent);
 }
 
 // A mesh child: one vertex is enough; data is its data string (none if null).
 HostObject *add_mesh(HostObject *parent, const char *name, const char *data)
 {
-    HostObject *mesh = make_object(kMeshType, name, parent);
+    HostObject *mesh = make_object(HOST_OBJECT_PLAIN, name, parent);
     test_support::add_vertex(mesh, 0.0f, 0.0f, 0.0f);
     if (data != nullptr)
         object_set_userdata(mesh, data);
@@ -256,8 +251,8 @@ TEST_F(LodGateTest, VisitsTheChildrenOfHiddenGroupsAndOnlyGroups)
     HostObject *under_mesh = add_group(mesh_with_children, "Hatch");
     add_mesh(under_mesh, "Hatch000.lod", "lodGate_2=50");
     // An object with neither vertices nor children is left untouched.
-    HostObject *empty_shown = make_object(kGroupType, "EmptyDmg", inner);
-    HostObject *empty_hidden = make_object(kGroupType, "Empty", inner);
+    HostObject *empty_shown = make_object(HOST_OBJECT_GROUP, "EmptyDmg", inner);
+    HostObject *empty_hidden = make_object(HOST_OBJECT_GROUP, "Empty", inner);
     for (HostObject *object : {world, damaged, inner, under_mesh, empty_hidden})
         set_visible(object, false);
     use_settings("software 1 damaged 0 undamaged 1 props 1 distance 1");

@@ -46,7 +46,7 @@ TEST_F(QxReaderTest, LoadsEachLevelFileAndPlacesItByTheModelMatrix)
     HostObject *group = standin::object_children(root).at(0);
     EXPECT_EQ(tree_names(root), "[0]m{my001.lod}");
     HostObject *mesh = standin::object_children(group).at(0);
-    EXPECT_EQ(standin::object_type(mesh), 0);
+    EXPECT_EQ(standin::object_type(mesh), HOST_OBJECT_PLAIN);
     EXPECT_EQ(data_of(mesh), "lodGate_2=250.0000000");
     EXPECT_EQ(url_of(mesh), url_of(group));
     const std::vector<HostVertex *> vertices = standin::object_vertices(mesh);

@@ -32,7 +32,7 @@ TEST_F(QxReaderTest, NestingLevelsSaveAndRestoreTransformAndPendingText)
                                    "[ENDParts:9]\n" + model("C") + "[ENDGroup:7]\n" + model("E"));
     HostObject *root = import(path);
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(standin::object_type(root), 999);
+    EXPECT_EQ(standin::object_type(root), HOST_OBJECT_CONTAINER);
     EXPECT_EQ(name_of(root), "<null>");
     EXPECT_EQ(tree_names(root), "[0]A{[1]B [2]D} [3]C [4]E");
 
@@ -50,7 +50,7 @@ TEST_F(QxReaderTest, NestingLevelsSaveAndRestoreTransformAndPendingText)
     EXPECT_EQ(data_of(top[1]), kept);    // the baseline of the group level
     EXPECT_EQ(url_of(top[1]), kIdentityUrl);
     EXPECT_EQ(data_of(top[2]), "");  // the top level's baseline
-    EXPECT_EQ(standin::object_type(top[0]), 1);
+    EXPECT_EQ(standin::object_type(top[0]), HOST_OBJECT_GROUP);
 }
 
 TEST_F(QxReaderTest, EndRecordsRestoreTheEnclosingBaselineNotTheStateBeforeTheLevel)
@@ -233,7 +233,7 @@ TEST_F(QxReaderTest, ReadsAnyHeaderIntoItsHolderWithDecimalNumbers)
         if (c.holder_data != nullptr) {
             EXPECT_EQ(data_of(holders[0]), c.holder_data);
         }
-        EXPECT_EQ(standin::object_type(holders[0]), 0);
+        EXPECT_EQ(standin::object_type(holders[0]), HOST_OBJECT_PLAIN);
     }
 }
 
@@ -342,7 +342,8 @@ TEST_F(QxReaderTest, MalformedDofFailsTheImportWithoutEndingTheHost)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         standin::reset_scene();
-        HostObject *kept = test_support::make_object(0, "user object", host_get_world());
+        HostObject *kept =
+            test_support::make_object(HOST_OBJECT_PLAIN, "user object", host_get_world());
         const std::string path = temp_.path("bad_dof.qx");
         test_support::write_file(path, test_support::crlf(kHeader + dof) + c.tail +
                                            test_support::crlf(model("m")));

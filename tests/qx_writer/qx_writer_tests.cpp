@@ -43,7 +43,7 @@ class QxWriterTest : public test_support::HostTest {
     HostObject *make_mesh(const char *name, HostObject *parent, float base = 0.0f,
                           const char *url = IDENTITY_URL)
     {
-        HostObject *mesh = make_object(0, name, parent);
+        HostObject *mesh = make_object(HOST_OBJECT_PLAIN, name, parent);
         add_vertex(mesh, -1, base, 0);
         add_vertex(mesh, 1, base, 0);
         add_vertex(mesh, 0, base + 1, 0);
@@ -58,7 +58,7 @@ class QxWriterTest : public test_support::HostTest {
     // a world export begins with its header record and shows no dialog for it.
     void add_header()
     {
-        HostObject *header = make_object(0, "[FileHeader]", host_get_world());
+        HostObject *header = make_object(HOST_OBJECT_PLAIN, "[FileHeader]", host_get_world());
         object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nTEST\n");
     }
 
@@ -162,13 +162,13 @@ TEST_F(QxWriterTest, RegistersTheQxExporter)
 TEST_F(QxWriterTest, WritesTheTankExampleByteForByte)
 {
     HostObject *world = host_get_world();
-    HostObject *header = make_object(0, "[FileHeader]", world);
+    HostObject *header = make_object(HOST_OBJECT_PLAIN, "[FileHeader]", world);
     object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n");
-    HostObject *tank = make_object(1, "[0]tank", world);
+    HostObject *tank = make_object(HOST_OBJECT_GROUP, "[0]tank", world);
     object_set_userdata(tank, "[Comment]\nhull#\n");
     object_set_url(tank, IDENTITY_URL);
     make_mesh("tank001.lod", tank, 0.0f);
-    HostObject *turret = make_object(1, "[1]turret", tank);
+    HostObject *turret = make_object(HOST_OBJECT_GROUP, "[1]turret", tank);
     object_set_url(turret, IDENTITY_URL);
     make_mesh("tank003.lod", turret, 1.0f);
 
@@ -197,11 +197,12 @@ TEST_F(QxWriterTest, EmptySceneWritesAnEmptyFile)
 // children), parts blocks when they open (before theirs).
 TEST_F(QxWriterTest, NumbersNestedGroupsAndPartsBlocks)
 {
-    HostObject *outer = make_object(1, "[0]outer", host_get_world());
-    HostObject *middle = make_object(1, "[1]middle", outer);
-    HostObject *inner = make_object(1, "[2]inner", middle);
+    HostObject *outer = make_object(HOST_OBJECT_GROUP, "[0]outer", host_get_world());
+    HostObject *middle = make_object(HOST_OBJECT_GROUP, "[1]middle", outer);
+    HostObject *inner = make_object(HOST_OBJECT_GROUP, "[2]inner", middle);
     make_mesh("a001.lod", inner);
-    make_object(1, "[3]side", outer);  // no children: outside every block of its own
+    make_object(HOST_OBJECT_GROUP, "[3]side",
+                outer);  // no children: outside every block of its own
 
     const std::string text = export_headerless(host_get_world());
     const std::vector<std::string> expected = {
@@ -218,9 +219,9 @@ TEST_F(QxWriterTest, NumbersNestedGroupsAndPartsBlocks)
 
 TEST_F(QxWriterTest, MeshChildWithChildrenOpensAnEmptyPartsBlock)
 {
-    HostObject *group = make_object(1, "[0]g", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     HostObject *mesh = make_mesh("g001.lod", group);
-    make_object(1, "ignored", mesh);  // a mesh object's children are not visited
+    make_object(HOST_OBJECT_GROUP, "ignored", mesh);  // a mesh object's children are not visited
 
     // A later import would not find them: not a full success.
     const std::string text = export_text(group, 0);
@@ -250,7 +251,7 @@ TEST_F(QxWriterTest, MeshObjectPassedDirectlyWritesItsLodLineAndFile)
 TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
 {
     add_header();
-    HostObject *group = make_object(1, "[0]tank", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]tank", host_get_world());
     make_mesh("tank001.lod", group);
     test_support::WorkingDirectory here(temp_.dir());
     std::filesystem::create_directory("my.models");
@@ -279,7 +280,7 @@ TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
         add_header();
         if (c.mesh)
-            make_mesh("tank001.lod", make_object(1, "[0]tank", host_get_world()));
+            make_mesh("tank001.lod", make_object(HOST_OBJECT_GROUP, "[0]tank", host_get_world()));
         EXPECT_EQ(run_export(c.path, host_get_world()), 1) << c.path;
         EXPECT_EQ(standin::dialogs().size(), c.dialog ? 1u : 0u) << c.path;
     }
@@ -332,7 +333,7 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
     for (const Case &c : cases) {
         standin::reset_scene();
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
-        HostObject *group = make_object(1, c.object_name, host_get_world());
+        HostObject *group = make_object(HOST_OBJECT_GROUP, c.object_name, host_get_world());
         object_set_userdata(group, c.data_text != nullptr ? c.data_text : data.c_str());
         if (c.url)
             object_set_url(group, url);
@@ -340,7 +341,8 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
             if (c.mesh_child)
                 make_mesh("g001.lod", group);
             else
-                make_object(1, "[1]child", make_object(1, "[2]between", group));
+                make_object(HOST_OBJECT_GROUP, "[1]child",
+                            make_object(HOST_OBJECT_GROUP, "[2]between", group));
         }
         const std::string text = export_headerless(host_get_world());
         const std::string number = c.mesh_child || c.no_children ? "0" : "2";
@@ -354,7 +356,7 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
 
 TEST_F(QxWriterTest, GroupWritesTheMatrixOfItsLastMeshChild)
 {
-    HostObject *group = make_object(1, "[0]g", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     make_mesh("g001.lod", group, 0.0f);
     make_mesh("g002.lod", group, 4.0f);
     object_set_userdata(
@@ -380,12 +382,13 @@ TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
     const std::string more_textures = "[TextureFile]\nskin.bmp\n2 ; texindex\n32 ; width\n"
                                       "16 ; height\n0.5000000000 ; modelDist\n0 ; flags\n"
                                       "12 ; CRC\n";
-    object_set_userdata(make_object(0, "[TextureFile]", world), textures.c_str());
-    object_set_userdata(make_object(0, nullptr, world), more_textures.c_str());
-    make_object(0, "[FileHeader]", world);  // no data string: writes nothing
+    object_set_userdata(make_object(HOST_OBJECT_PLAIN, "[TextureFile]", world), textures.c_str());
+    object_set_userdata(make_object(HOST_OBJECT_PLAIN, nullptr, world), more_textures.c_str());
+    make_object(HOST_OBJECT_PLAIN, "[FileHeader]", world);  // no data string: writes nothing
     add_header();
-    object_set_userdata(make_object(0, nullptr, world), "free text\n\nwithout a name");
-    object_set_userdata(make_object(0, "[fileheader]", world), "not a holder\n");
+    object_set_userdata(make_object(HOST_OBJECT_PLAIN, nullptr, world),
+                        "free text\n\nwithout a name");
+    object_set_userdata(make_object(HOST_OBJECT_PLAIN, "[fileheader]", world), "not a holder\n");
 
     // Their data strings are no [Comment] blocks, which a later import would
     // not read: left out.
@@ -409,7 +412,7 @@ TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
 TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
 {
     add_header();
-    HostObject *group = make_object(1, "[0]two\nlines", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]two\nlines", host_get_world());
     make_mesh("g001.lod", group);
 #if defined(_WIN32)
     const std::string stem = "scene";  // Windows file names hold no line break
@@ -454,7 +457,7 @@ TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
     };
     for (const Case &c : cases) {
         standin::reset_scene();
-        HostObject *group = make_object(1, "[0]g", host_get_world());
+        HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         make_mesh(c.name, group);
         const std::string text = export_headerless(group);
         char number[16];
@@ -561,7 +564,7 @@ TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
     };
     for (const Case &c : cases) {
         standin::reset_scene();
-        HostObject *group = make_object(1, "[0]g", host_get_world());
+        HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         object_set_url(group, group_url);
         object_set_userdata(group, c.data.c_str());
         const std::string text = export_text(group, 0);
@@ -628,7 +631,7 @@ TEST_F(QxWriterTest, DofLinesTooLongWithTenDigitsAreWrittenShort)
     for (const auto &c : cases) {
         standin::reset_scene();
         add_header();
-        HostObject *group = make_object(1, "[0]g", host_get_world());
+        HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         object_set_url(group, c.url);
         object_set_userdata(group, c.data.c_str());
         const std::string text = export_text(host_get_world(), *c.dialog == '\0' ? 1 : 0);
@@ -644,9 +647,9 @@ TEST_F(QxWriterTest, MeshObjectIsUnchangedAfterTheExport)
 {
     // Turned a quarter about z and placed at (3, 4, 5).
     const char *url = "0 -1 0 3 1 0 0 4 0 0 1 5 0 0 0 1";
-    HostObject *group = make_object(1, "[0]g", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     object_set_userdata(group, "[Comment]\nc#\n");
-    HostObject *mesh = make_object(0, "g004.lod", group);
+    HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "g004.lod", group);
     const float points[][3] = {{2.5f, 4, 5}, {3.5f, 4.25f, 5}, {3, 6, 5.5f}, {2.75f, 3, 4.5f}};
     for (const auto &p : points)
         add_vertex(mesh, p[0], p[1], p[2]);
@@ -695,7 +698,7 @@ TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
         standin::reset_scene();
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
         add_header();
-        HostObject *group = make_object(1, "[0]g", host_get_world());
+        HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         HostObject *mesh = make_mesh("g001.lod", group, 2.0f, url);
 
         export_text(host_get_world(), 0);
@@ -722,7 +725,7 @@ TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
 TEST_F(QxWriterTest, SingularFrameDialogNamesEachLevelWritten)
 {
     add_header();
-    HostObject *group = make_object(1, "[0]g", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     make_mesh("g001.lod", group, 0.0f);
     make_mesh("g002.lod", group, 2.0f);
     make_mesh("g003.lod", group, 4.0f, "1 2 3 0 2 4 6 0");
@@ -756,8 +759,8 @@ TEST_F(QxWriterTest, MeshVerticesComeBackExactly)
     for (const Case &c : cases) {
         standin::reset_scene();
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
-        HostObject *group = make_object(1, "[0]g", host_get_world());
-        HostObject *mesh = make_object(0, "g001.lod", group);
+        HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
+        HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "g001.lod", group);
         for (const HostVertex &p : c.points)
             add_vertex(mesh, p.x, p.y, p.z);
         add_surface(mesh, {0, 1, 2}, {}, {}, material_);
@@ -803,8 +806,8 @@ TEST_F(QxWriterTest, RefusedMeshesAreLeftBitForBit)
         standin::reset_scene();
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
         add_header();
-        HostObject *group = make_object(1, "[0]g", host_get_world());
-        HostObject *mesh = make_object(0, "g001.lod", group);
+        HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
+        HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "g001.lod", group);
         for (int i = 0; i + 1 < c.vertex_count; ++i)
             add_vertex(mesh, 1000.1f + float(i % 97) * 0.37f, -2000.3f + float(i % 89) * 0.13f,
                        float(i % 7) * 0.3f);
@@ -833,14 +836,14 @@ TEST_F(QxWriterTest, RefusedMeshesAreLeftBitForBit)
 // level is written in that frame: the last level's centre and URL rotation.
 TEST_F(QxWriterTest, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBlock)
 {
-    HostObject *group = make_object(1, "[0]g", host_get_world());
-    HostObject *first = make_object(0, "g001.lod", group);
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
+    HostObject *first = make_object(HOST_OBJECT_PLAIN, "g001.lod", group);
     add_vertex(first, 0, 0, 0);
     add_vertex(first, 2, 0, 0);
     add_vertex(first, 0, 2, 0);
     add_surface(first, {0, 1, 2}, {}, {}, material_);
     object_set_url(first, IDENTITY_URL);
-    HostObject *second = make_object(0, "g002.lod", group);
+    HostObject *second = make_object(HOST_OBJECT_PLAIN, "g002.lod", group);
     add_vertex(second, 0, 0, 0);
     add_vertex(second, 1, 0, 0);
     add_vertex(second, 0, 1, 0);
@@ -870,7 +873,7 @@ TEST_F(QxWriterTest, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBl
 // success.
 TEST_F(QxWriterTest, FileWithoutHeaderRecordIsWrittenWithADialog)
 {
-    HostObject *group = make_object(1, "[0]g", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
     const std::string without = export_text(host_get_world(), 0);
     EXPECT_EQ(without.substr(0, 7), "[LOD:1]");
@@ -881,7 +884,7 @@ TEST_F(QxWriterTest, FileWithoutHeaderRecordIsWrittenWithADialog)
 
     standin::reset_scene();
     add_header();
-    group = make_object(1, "[0]g", host_get_world());
+    group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
     EXPECT_EQ(export_text(host_get_world()).substr(0, 14), "[FileHeader]\r\n");
     EXPECT_TRUE(standin::dialogs().empty());
@@ -901,7 +904,8 @@ TEST_F(QxWriterTest, MoreModelsThanAnImportReadsAreReported)
         standin::reset_scene();
         add_header();
         for (int i = 0; i < models; ++i)
-            make_object(1, ("[" + std::to_string(i) + "]m").c_str(), host_get_world());
+            make_object(HOST_OBJECT_GROUP, ("[" + std::to_string(i) + "]m").c_str(),
+                        host_get_world());
         const std::string text = export_text(host_get_world(), models > limit ? 0 : 1);
         size_t records = 0;
         for (const std::string &tag : tags_of(text))
@@ -921,9 +925,9 @@ TEST_F(QxWriterTest, MoreModelsThanAnImportReadsAreReported)
 // so its file carries the turned normal, and again after it is turned back.
 TEST_F(QxWriterTest, MeshFileCarriesNormalsOfItsOwnFrame)
 {
-    HostObject *group = make_object(1, "[0]g", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     // In the plane x = 0; the URL turns x into y.
-    HostObject *mesh = make_object(0, "g001.lod", group);
+    HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "g001.lod", group);
     add_vertex(mesh, 0, 0, 0);
     add_vertex(mesh, 0, 1, 0);
     add_vertex(mesh, 0, 0, 1);
@@ -967,7 +971,7 @@ TEST_F(QxWriterTest, FailuresReturnZero)
     ASSERT_NE(exporter, nullptr);
     for (const Case &c : cases) {
         standin::reset_scene();
-        HostObject *group = make_object(1, "[0]g", host_get_world());
+        HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         object_set_userdata(group, "[Comment]\ntext that does not fit a full device#\n");
         EXPECT_EQ(standin::call_exporter("QX", c.path, group), 0) << c.name;
         const std::vector<std::string> dialogs = standin::dialogs();
@@ -986,7 +990,7 @@ TEST_F(QxWriterTest, FailuresReturnZero)
 TEST_F(QxWriterTest, MeshFileNamesLongerThanAnImportReadsAreLeftOut)
 {
     add_header();
-    HostObject *group = make_object(1, "[0]g", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
     const std::string folder = temp_.dir() + "/";
     const std::string path = folder + std::string(252 - folder.size() - 3, 'p') + ".qx";
@@ -1007,7 +1011,7 @@ TEST_F(QxWriterTest, MeshFileNamesLongerThanAnImportReadsAreLeftOut)
 TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
 {
     add_header();
-    HostObject *group = make_object(1, "[0]g", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
     make_mesh("g002.lod", group, 3.0f);
     std::filesystem::create_directory(base() + "001.lod");  // in the way of the file
@@ -1028,7 +1032,7 @@ TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
 TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
 {
     add_header();
-    HostObject *group = make_object(1, "[0]big", host_get_world());
+    HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]big", host_get_world());
     for (int i = 1; i <= 6; ++i)
         make_mesh(("big00" + std::to_string(i) + ".lod").c_str(), group, float(i));
 
@@ -1058,12 +1062,12 @@ TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
     add_header();
     HostObject *world = host_get_world();
     const std::string long_name = "[0]" + std::string(300, 'n');
-    make_object(1, long_name.c_str(), world);
-    HostObject *big = make_object(1, "[1]big", world);
+    make_object(HOST_OBJECT_GROUP, long_name.c_str(), world);
+    HostObject *big = make_object(HOST_OBJECT_GROUP, "[1]big", world);
     object_set_url(big, IDENTITY_URL);
     const std::string big_data = "[Comment]\n" + std::string(40000, 'x') + "\n#\n";
     object_set_userdata(big, big_data.c_str());
-    HostObject *long_line = make_object(1, "[2]line", world);
+    HostObject *long_line = make_object(HOST_OBJECT_GROUP, "[2]line", world);
     object_set_url(long_line, IDENTITY_URL);
     const std::string line_data =
         "[Comment]\n(dofTranslate 0,1,0,-2,2 (" + std::string(9000, 'y') + "))\n#\n";
@@ -1071,7 +1075,8 @@ TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
     const std::string holder_data = "[TextureFile]\n" + std::string(50000, 'h') +
                                     "\n1 ; texindex\n1 ; width\n1 ; height\n"
                                     "1.000000000 ; modelDist\n0 ; flags\n0 ; CRC\n";
-    object_set_userdata(make_object(0, "[TextureFile]", world), holder_data.c_str());
+    object_set_userdata(make_object(HOST_OBJECT_PLAIN, "[TextureFile]", world),
+                        holder_data.c_str());
 
     const std::string text = export_text(world, 0);
     ASSERT_EQ(standin::dialogs().size(), 4u);
@@ -1190,13 +1195,13 @@ size_t stack_used_by_export(DeepExport &job)
 // mesh at the bottom; the top group holds the file's header record.
 HostObject *make_chain(int depth, int material)
 {
-    HostObject *root = make_object(1, "[0]level", host_get_world());
-    HostObject *header = make_object(0, "[FileHeader]", root);
+    HostObject *root = make_object(HOST_OBJECT_GROUP, "[0]level", host_get_world());
+    HostObject *header = make_object(HOST_OBJECT_PLAIN, "[FileHeader]", root);
     object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nDEEP\n");
     HostObject *parent = root;
     for (int i = 1; i < depth; ++i)
-        parent = make_object(1, "[0]level", parent);
-    HostObject *mesh = make_object(0, "deep001.lod", parent);
+        parent = make_object(HOST_OBJECT_GROUP, "[0]level", parent);
+    HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "deep001.lod", parent);
     add_vertex(mesh, 0, 0, 0);
     add_vertex(mesh, 1, 0, 0);
     add_vertex(mesh, 0, 1, 0);

@@ -59,8 +59,8 @@ void check_imported_mesh(HostObject *object, const std::vector<HostObject *> &ma
     }
 }
 
-// The file the exporter wrote reads back as its surfaces (those of type 0
-// with corners) in their order, with their corner counts and two-sided
+// The file the exporter wrote reads back as its surfaces (plain ones with
+// corners) in their order, with their corner counts and two-sided
 // state, and one vertex per corner at the corner's position.
 void check_round_trip(HostObject *original, HostObject *again, const CaseRecord &record)
 {
@@ -68,7 +68,7 @@ void check_round_trip(HostObject *original, HostObject *again, const CaseRecord 
     std::vector<HostVertex> corners;
     std::vector<HostSurface *> exported;
     for (HostSurface *surface : standin::object_surfaces(original)) {
-        if (surface_get_type(surface) != 0 || surface->corner_count == 0)
+        if (surface_get_type(surface) != HOST_SURFACE_PLAIN || surface->corner_count == 0)
             continue;
         exported.push_back(surface);
         for (HostList *node = surface->corners; node != nullptr; node = node->next)
@@ -182,7 +182,8 @@ TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact
 // kind. What it writes reads back corner for corner.
 HostObject *random_mesh(Mutator &random)
 {
-    HostObject *mesh = test_support::make_object(0, "random001.lod", host_get_world());
+    HostObject *mesh =
+        test_support::make_object(HOST_OBJECT_PLAIN, "random001.lod", host_get_world());
     const uint32_t vertex_count = random.chance(10) ? 0 : 1 + random.below(40);
     for (uint32_t i = 0; i < vertex_count; ++i) {
         auto coordinate = [&random]() {
@@ -215,7 +216,7 @@ HostObject *random_mesh(Mutator &random)
             test_support::add_surface(mesh, corners, u, v, random.chance(6) ? 9999 : palette_index);
         surface_set_twosided(surface, int(random.below(3)));
         if (random.chance(6))
-            standin::set_surface_type(surface, 1 + int(random.below(3)));
+            standin::set_surface_type(surface, HOST_SURFACE_PLAIN + 1 + int(random.below(3)));
     }
     object_calc_normals(mesh);
     if (!random.chance(4)) {

@@ -101,7 +101,8 @@ void add_random_children(Mutator &random, HostObject *parent, int depth)
     for (uint32_t i = 0; i < children; ++i) {
         const char *name = kNames[random.below(sizeof kNames / sizeof kNames[0])];
         const uint32_t kind = random.below(depth < 4 ? 5 : 3);
-        HostObject *child = test_support::make_object(kind >= 3 ? 1 : 0, name, parent);
+        HostObject *child = test_support::make_object(
+            kind >= 3 ? HOST_OBJECT_GROUP : HOST_OBJECT_PLAIN, name, parent);
         if (kind <= 1 || kind == 4) {  // a mesh
             test_support::add_vertex(child, 0, 0, 0);
             const uint32_t data = random.below(8);

@@ -45,8 +45,8 @@ bool is_model_group(HostObject *object)
     size_t digits = 1;
     while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits])))
         ++digits;
-    return standin::object_type(object) == 1 && name.size() > 1 && name[0] == '[' && digits > 1 &&
-           digits < name.size() && name[digits] == ']';
+    return standin::object_type(object) == HOST_OBJECT_GROUP && name.size() > 1 && name[0] == '[' &&
+           digits > 1 && digits < name.size() && name[digits] == ']';
 }
 
 bool is_level_mesh(HostObject *object)
@@ -54,7 +54,7 @@ bool is_level_mesh(HostObject *object)
     const std::string name = name_of(object);
     const char *data = host_object_get_data(object);
     HostObject *parent = standin::object_parent(object);
-    return standin::object_type(object) == 0 && name.size() > 4 &&
+    return standin::object_type(object) == HOST_OBJECT_PLAIN && name.size() > 4 &&
            name.compare(name.size() - 4, 4, ".lod") == 0 && data != nullptr &&
            starts_with(data, "lodGate_2=") && parent != nullptr && is_model_group(parent);
 }
@@ -87,7 +87,7 @@ void check_made_objects(HostObject *root, const std::vector<HostObject *> &made,
         if (is_model_group(object)) {
             size_t meshes = 0;
             for (HostObject *child : standin::object_children(object))
-                meshes += standin::object_type(child) == 0;
+                meshes += standin::object_type(child) == HOST_OBJECT_PLAIN;
             EXPECT_LE(meshes, 5u) << "more meshes than level slots; " << record.where();
         }
     }
@@ -96,7 +96,7 @@ void check_made_objects(HostObject *root, const std::vector<HostObject *> &made,
     if (root == nullptr)
         return;
     EXPECT_EQ(headers, 1) << record.where();
-    EXPECT_EQ(standin::object_type(root), 999) << record.where();
+    EXPECT_EQ(standin::object_type(root), HOST_OBJECT_CONTAINER) << record.where();
     EXPECT_EQ(standin::object_parent(root), nullptr) << record.where();
     for (HostObject *child : standin::object_children(root))
         EXPECT_TRUE(is_model_group(child)) << name_of(child) << "; " << record.where();
@@ -301,8 +301,8 @@ void add_random_scene(Mutator &random, HostObject *parent, int depth, int materi
     const uint32_t children = random.below(depth == 0 ? 5 : 8);
     for (uint32_t i = 0; i < children; ++i) {
         const uint32_t kind = random.below(depth < 4 ? 4 : 2);
-        HostObject *child =
-            test_support::make_object(kind >= 2 ? 1 : 0, pick(random, kSceneNames), parent);
+        HostObject *child = test_support::make_object(
+            kind >= 2 ? HOST_OBJECT_GROUP : HOST_OBJECT_PLAIN, pick(random, kSceneNames), parent);
         if (kind <= 1 || random.chance(6)) {  // geometry
             const uint32_t vertices = 1 + random.below(6);
             for (uint32_t v = 0; v < vertices; ++v)

@@ -316,7 +316,8 @@ class HostSceneBuilder {
     void build()
     {
         // Without a header a later import could not read the file.
-        HostObject *header = test_support::make_object(0, "[FileHeader]", host_get_world());
+        HostObject *header =
+            test_support::make_object(HOST_OBJECT_PLAIN, "[FileHeader]", host_get_world());
         object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nHOST\n");
         const uint32_t groups = 1 + random_.below(3);
         for (uint32_t i = 0; i < groups; ++i)
@@ -362,7 +363,7 @@ class HostSceneBuilder {
     {
         char name[32];
         std::snprintf(name, sizeof name, "m%.3d.lod", next_level_++);
-        HostObject *mesh = test_support::make_object(0, name, group);
+        HostObject *mesh = test_support::make_object(HOST_OBJECT_PLAIN, name, group);
         const float centre[3] = {random_.between(-8, 8), random_.between(-8, 8),
                                  random_.between(-8, 8)};
         const int corners = 3 * int(1 + random_.below(3));
@@ -382,7 +383,7 @@ class HostSceneBuilder {
         const std::string name =
             "[" + std::to_string(group_count_) + "]group" + std::to_string(group_count_);
         ++group_count_;
-        HostObject *group = test_support::make_object(1, name.c_str(), parent);
+        HostObject *group = test_support::make_object(HOST_OBJECT_GROUP, name.c_str(), parent);
         object_set_url(group, url_text().c_str());
         object_set_userdata(group, data_text().c_str());
         const uint32_t levels = random_.chance(8) ? 0 : 1 + random_.below(5);
@@ -585,7 +586,7 @@ class EveryKindSceneBuilder {
         else if (kind < meshes + 21)
             add_odd_holder(parent);
         else if (kind < meshes + 22)
-            test_support::make_object(0, nullptr, parent);  // nothing at all
+            test_support::make_object(HOST_OBJECT_PLAIN, nullptr, parent);  // nothing at all
         else if (depth < 3)
             add_group(parent, depth);
         else
@@ -597,7 +598,7 @@ class EveryKindSceneBuilder {
         const char *name = random_.chance(30)
                                ? (random_.chance(2) ? "[FileHeader]" : "[TextureFile]")
                                : model_name();
-        HostObject *group = test_support::make_object(1, name, parent);
+        HostObject *group = test_support::make_object(HOST_OBJECT_GROUP, name, parent);
         set_url(group);
         set_data(group, data_text(model_name_of(name)));
         const uint32_t children = odd() ? 6 + random_.below(3) : 1 + random_.below(4);
@@ -608,7 +609,8 @@ class EveryKindSceneBuilder {
     void add_empty_model(HostObject *parent)
     {
         const char *name = model_name();
-        HostObject *model = test_support::make_object(random_.below(2), name, parent);
+        HostObject *model = test_support::make_object(
+            random_.below(2) == 0 ? HOST_OBJECT_PLAIN : HOST_OBJECT_GROUP, name, parent);
         set_url(model);
         const std::string model_text = model_name_of(name);
         // A file reference as an import makes one.
@@ -623,7 +625,7 @@ class EveryKindSceneBuilder {
         const bool header = starts_with(text, "[FileHeader]");
         const char *name = header ? "[FileHeader]" : "[TextureFile]";
         HostObject *holder = test_support::make_object(
-            0, random_.chance(6) && !text.empty() ? nullptr : name, parent);
+            HOST_OBJECT_PLAIN, random_.chance(6) && !text.empty() ? nullptr : name, parent);
         if (!text.empty())
             object_set_userdata(holder, text.c_str());
     }
@@ -658,7 +660,7 @@ class EveryKindSceneBuilder {
     {
         const std::string name = mesh_name();
         HostObject *mesh = test_support::make_object(
-            0, name.empty() && random_.chance(2) ? nullptr : name.c_str(), parent);
+            HOST_OBJECT_PLAIN, name.empty() && random_.chance(2) ? nullptr : name.c_str(), parent);
         const float centre[3] = {random_.between(-8, 8), random_.between(-8, 8),
                                  random_.between(-8, 8)};
         const bool huge = random_.chance(300);
@@ -910,14 +912,14 @@ struct TableScene {
 
     HostObject *header(HostObject *parent) const
     {
-        HostObject *holder = test_support::make_object(0, "[FileHeader]", parent);
+        HostObject *holder = test_support::make_object(HOST_OBJECT_PLAIN, "[FileHeader]", parent);
         object_set_userdata(holder, kHeaderText);
         return holder;
     }
 
     HostObject *model(HostObject *parent, const char *name, const char *data = nullptr) const
     {
-        HostObject *group = test_support::make_object(1, name, parent);
+        HostObject *group = test_support::make_object(HOST_OBJECT_GROUP, name, parent);
         object_set_url(group, "0 -1 0 4 1 0 0 5 0 0 1 6 0 0 0 1");
         if (data != nullptr)
             object_set_userdata(group, data);
@@ -927,7 +929,7 @@ struct TableScene {
     // A triangle about (x, 1, 2), turned a quarter about z by its URL text.
     HostObject *triangle(HostObject *parent, const char *name, float x) const
     {
-        HostObject *mesh = test_support::make_object(0, name, parent);
+        HostObject *mesh = test_support::make_object(HOST_OBJECT_PLAIN, name, parent);
         test_support::add_vertex(mesh, x, 0, 2);
         test_support::add_vertex(mesh, x + 1, 1, 2);
         test_support::add_vertex(mesh, x, 2, 2.5f);
@@ -949,7 +951,7 @@ struct TableScene {
     // A mesh of surfaces of 20 corners, each on vertices of its own.
     HostObject *many_corners(HostObject *parent, int surfaces) const
     {
-        HostObject *mesh = test_support::make_object(0, "big001.lod", parent);
+        HostObject *mesh = test_support::make_object(HOST_OBJECT_PLAIN, "big001.lod", parent);
         for (int s = 0; s < surfaces; ++s) {
             std::vector<int> corners;
             for (int c = 0; c < 20; ++c) {
@@ -1012,9 +1014,9 @@ TEST_F(EveryKindRoundTrip, EachCaseFoundBeforeReadsBackOrIsReported)
         {"a whole comment block reads back, also without a matrix",
          [](const TableScene &t) {
              t.header(host_get_world());
-             HostObject *a = test_support::make_object(1, "[0]a", host_get_world());
+             HostObject *a = test_support::make_object(HOST_OBJECT_GROUP, "[0]a", host_get_world());
              object_set_userdata(a, "[Comment]\nnote\n(dofTranslate 0,1,0,-1,1 (slide))\n#\n");
-             test_support::make_object(1, "[1]b", a);
+             test_support::make_object(HOST_OBJECT_GROUP, "[1]b", a);
          },
          1, nullptr},
         {"a model name with a line break is written up to it",
@@ -1074,7 +1076,7 @@ TEST_F(EveryKindRoundTrip, EachCaseFoundBeforeReadsBackOrIsReported)
          [](const TableScene &t) {
              t.header(host_get_world());
              HostObject *tank = t.modelled("[0]tank", "tank001.lod", 0);
-             object_set_userdata(test_support::make_object(0, nullptr, tank),
+             object_set_userdata(test_support::make_object(HOST_OBJECT_PLAIN, nullptr, tank),
                                  "[Comment]\nno name#\n");
          },
          1, nullptr},
@@ -1096,7 +1098,7 @@ TEST_F(EveryKindRoundTrip, EachCaseFoundBeforeReadsBackOrIsReported)
          [](const TableScene &t) {
              t.header(host_get_world());
              HostObject *tank = t.modelled("[0]tank", "tank001.lod", 0);
-             HostObject *points = test_support::make_object(0, "tank002.lod", tank);
+             HostObject *points = test_support::make_object(HOST_OBJECT_PLAIN, "tank002.lod", tank);
              test_support::add_vertex(points, 1, 2, 3);
          },
          0, "it has no surface with corners"},

@@ -146,7 +146,7 @@ std::vector<std::string> qx_tags()
 
 int probe_object_id()
 {
-    return standin::object_id(new_object(0));
+    return standin::object_id(new_object(HOST_OBJECT_PLAIN));
 }
 
 std::vector<HostObject *> objects_between(int first_probe, int second_probe)
@@ -259,7 +259,7 @@ std::string unreadable_mesh_refusal(HostObject *mesh)
         return "can't export '" + name + "' as a LOD file: it has no vertices";
     bool any_corner = false, finite = true;
     for (HostSurface *surface : standin::object_surfaces(mesh)) {
-        if (surface_get_type(surface) != 0)
+        if (surface_get_type(surface) != HOST_SURFACE_PLAIN)
             continue;
         for (HostList *node = surface->corners; node != nullptr; node = node->next) {
             const SVertex *corner = static_cast<const SVertex *>(node->item);

@@ -68,7 +68,7 @@ std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &a
 std::string crlf_fault(const std::string &bytes);
 
 // The dialog with which the LOD mesh writer must refuse mesh because its file
-// would not read back as the mesh: no vertices, no surface of type 0 with
+// would not read back as the mesh: no vertices, no plain surface with
 // corners, or a corner whose position or texture coordinates are not finite.
 // Empty when none of these holds.
 std::string unreadable_mesh_refusal(HostObject *mesh);

@@ -57,7 +57,7 @@ MeshRecord record_mesh(HostObject *mesh)
     record.name = text_of(host_object_get_name(mesh));
     record.children = standin::object_children(mesh).size();
     for (HostSurface *surface : standin::object_surfaces(mesh)) {
-        if (surface_get_type(surface) != 0 || surface->corner_count == 0)
+        if (surface_get_type(surface) != HOST_SURFACE_PLAIN || surface->corner_count == 0)
             continue;
         record.surfaces.push_back(record_surface(surface));
         for (HostList *node = surface->corners; node != nullptr; node = node->next)

@@ -15,7 +15,7 @@
 
 namespace robustness {
 
-// What an LOD mesh file keeps of a surface of type 0 with corners and of its
+// What an LOD mesh file keeps of a plain surface with corners and of its
 // palette material: the colour's high nibbles, the texture index, the aux
 // value and flags of the material name (without the two-sided and axis
 // bits), the two-sided state.
