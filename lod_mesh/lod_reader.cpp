@@ -1,9 +1,9 @@
 #include "lod_reader.h"
 
 #include <charconv>
-#include <locale.h>
-#include <stdio.h>
-#include <string.h>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
 
 static_assert(LOD_HEADER_WORD_SIZE == 256, "the header scan width is LOD_HEADER_WORD_SIZE - 1");
 
@@ -123,7 +123,7 @@ static int lod_body_skip_blanks(LodBody *body)
 {
     for (;;) {
         while (body->next < body->length && lod_is_blank(body->blocks->body[body->next]))
-            body->next++;
+            ++body->next;
         if (body->next < body->length)
             return 1;
         if (!lod_body_fill(body))
@@ -193,7 +193,7 @@ static inline int lod_body_plain(LodBody *body, LodItemKind kind, LodNumber *num
     const char *start = body->blocks->body + body->next;
     const char *const end = body->blocks->body + body->length;
     while (start < end && lod_is_blank(*start))
-        start++;
+        ++start;
     body->next = (size_t)(start - body->blocks->body);
     if (end - start >= LOD_READ_LOOKAHEAD) {
         const char *stop = lod_convert(kind, start, end, body->point_is_dot, number);
@@ -339,7 +339,7 @@ static LodResult lod_read_surface(LodBody *body, int vertex_count, LodReadSurfac
         (surface->first_vertex < 0 || surface->vertex_count > vertex_count ||
          surface->first_vertex > vertex_count - surface->vertex_count))
         return LOD_CORNERS_PAST_VERTICES;
-    for (int corner = 1; corner < surface->vertex_count; corner++) {
+    for (int corner = 1; corner < surface->vertex_count; ++corner) {
         int dropped = 0;
         if (!lod_read_int(body, &dropped))
             return LOD_BAD_ITEM;
@@ -354,7 +354,7 @@ static LodResult lod_read_tables(LodBody *body, LodReadTables *tables)
     int vertices_in_file = -1;
     LodResult result = lod_read_count(body, tables->vertex_capacity, &vertices_in_file);
     lod_failed(tables, result, LOD_RECORD_VERTEX_COUNT, vertices_in_file);
-    for (int i = 0; result == LOD_OK && i < vertices_in_file; i++)
+    for (int i = 0; result == LOD_OK && i < vertices_in_file; ++i)
         result =
             lod_failed(tables, lod_read_vertex(body, &tables->vertices[i]), LOD_RECORD_VERTEX, i);
     int surfaces_in_file = -1;
@@ -362,7 +362,7 @@ static LodResult lod_read_tables(LodBody *body, LodReadTables *tables)
         result = lod_read_count(body, tables->surface_capacity, &surfaces_in_file);
         lod_failed(tables, result, LOD_RECORD_SURFACE_COUNT, surfaces_in_file);
     }
-    for (int i = 0; result == LOD_OK && i < surfaces_in_file; i++)
+    for (int i = 0; result == LOD_OK && i < surfaces_in_file; ++i)
         result = lod_failed(tables, lod_read_surface(body, vertices_in_file, &tables->surfaces[i]),
                             LOD_RECORD_SURFACE, i);
     if (result == LOD_OK) {
@@ -475,7 +475,7 @@ static HostSurface *lod_new_coloured_surface(const LodReadSurface *record)
     int palette_index = 0;
     HostMaterial *material = new_material_rgb(lod_unpack_rgb(record->colour_word));
     if (material != nullptr) {
-        for (int i = 4; i < HOST_MATERIAL_COLOUR_WORDS; i++)
+        for (int i = 4; i < HOST_MATERIAL_COLOUR_WORDS; ++i)
             material->colour[i] = 0;
         material->texture_index = (float)record->texture_index;
         material->colour_high = lod_unpack_colour_high(record->colour_word);
@@ -503,7 +503,7 @@ static HostSurface *lod_new_coloured_surface(const LodReadSurface *record)
 static void lod_add_corners(HostObject *object, HostSurface *surface, const LodVertex *vertices,
                             const LodReadSurface *record)
 {
-    for (int j = 0; j < record->vertex_count; j++) {
+    for (int j = 0; j < record->vertex_count; ++j) {
         int number = record->first_vertex + j;
         surface_add_vertex(surface, host_object_get_vertex_at_index(object, number),
                            vertices[number].u, vertices[number].v);
@@ -522,7 +522,7 @@ LodResult lod_build_object(const LodReadTables *tables, HostObject **object)
         return LOD_COUNT_BEYOND_TABLE;
     /* Every surface is coloured before the object is made, so that a
      * material the host refuses leaves no object behind. */
-    for (int i = 0; i < tables->surface_count; i++) {
+    for (int i = 0; i < tables->surface_count; ++i) {
         tables->built_surfaces[i] = lod_new_coloured_surface(&tables->surfaces[i]);
         if (tables->built_surfaces[i] == nullptr)
             return LOD_SURFACE_REFUSED;
@@ -530,11 +530,11 @@ LodResult lod_build_object(const LodReadTables *tables, HostObject **object)
     HostObject *built = new_object(HOST_OBJECT_PLAIN);
     if (built == nullptr)
         return LOD_NO_OBJECT;
-    for (int i = 0; i < tables->vertex_count; i++) {
+    for (int i = 0; i < tables->vertex_count; ++i) {
         HostPoint point = {tables->vertices[i].x, tables->vertices[i].y, tables->vertices[i].z};
         object_add_new_vertex(built, &point);
     }
-    for (int i = 0; i < tables->surface_count; i++)
+    for (int i = 0; i < tables->surface_count; ++i)
         lod_add_corners(built, tables->built_surfaces[i], tables->vertices, &tables->surfaces[i]);
     *object = built;
     return LOD_OK;

@@ -1,10 +1,10 @@
 #include "lod_mesh.h"
 
 #include <charconv>
-#include <limits.h>
-#include <math.h>
-#include <stdio.h>
-#include <string.h>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 const char *lod_result_text(LodResult result)
 {

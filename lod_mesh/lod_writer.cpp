@@ -1,8 +1,8 @@
 #include "lod_writer.h"
 
-#include <math.h>
-#include <stdio.h>
-#include <string.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 /* The tables of the object being written, filled by one walk of the host's
  * lists that also checks them, then printed. */
@@ -95,7 +95,7 @@ static LodResult lod_collect_corners(const LodWriterTables *tables, HostObject *
                                      HostList *vertices, HostSurface *surface, LodSurface *record)
 {
     HostList *corner = surface->corners;
-    for (int i = 0; i < surface->corner_count; i++, corner = corner->next) {
+    for (int i = 0; i < surface->corner_count; ++i, corner = corner->next) {
         if (corner == nullptr)
             return lod_refuse_because(object, "a surface has fewer corners than its corner count");
         const SVertex *svertex = (const SVertex *)corner->item;
@@ -157,7 +157,7 @@ static LodResult lod_collect_surfaces(LodWriterTables *tables, HostObject *objec
         lod_describe_surface(surface, record);
         tables->surface_flags[tables->surface_count] = record->flags;
         record->flags |= lod_axis_flag(record->normal_x, record->normal_y, record->normal_z);
-        tables->surface_count++;
+        ++tables->surface_count;
     }
     return LOD_OK;
 }
@@ -166,9 +166,9 @@ static LodResult lod_collect_surfaces(LodWriterTables *tables, HostObject *objec
 static void lod_expand_corners(LodWriterTables *tables)
 {
     tables->output_count = 0;
-    for (int s = 0; s < tables->surface_count; s++) {
+    for (int s = 0; s < tables->surface_count; ++s) {
         LodSurface *record = &tables->surfaces[s];
-        for (int i = 0; i < record->vertex_count; i++) {
+        for (int i = 0; i < record->vertex_count; ++i) {
             LodVertex *output = &tables->output_vertices[tables->output_count];
             *output = tables->source_vertices[record->vertex_numbers[i]];
             output->u = record->u[i];
@@ -183,10 +183,10 @@ static void lod_expand_corners(LodWriterTables *tables)
  * or "nan" back, so such a file would not open again. */
 static int lod_output_is_finite(const LodWriterTables *tables)
 {
-    for (int i = 0; i < tables->output_count; i++) {
+    for (int i = 0; i < tables->output_count; ++i) {
         const LodVertex *vertex = &tables->output_vertices[i];
-        if (!isfinite(vertex->x) || !isfinite(vertex->y) || !isfinite(vertex->z) ||
-            !isfinite(vertex->u) || !isfinite(vertex->v))
+        if (!std::isfinite(vertex->x) || !std::isfinite(vertex->y) || !std::isfinite(vertex->z) ||
+            !std::isfinite(vertex->u) || !std::isfinite(vertex->v))
             return 0;
     }
     return 1;
@@ -201,7 +201,7 @@ static void lod_guard_tables(LodWriterTables *tables)
     if (guarded)
         return;
     guarded = 1;
-    for (int s = 0; s < LOD_MAX_SURFACES; s++) {
+    for (int s = 0; s < LOD_MAX_SURFACES; ++s) {
         TABLE_GUARD_SET(&tables->surfaces[s], after_vertex_numbers);
         TABLE_GUARD_SET(&tables->surfaces[s], after_u);
         TABLE_GUARD_SET(&tables->surfaces[s], after_v);
@@ -263,7 +263,7 @@ static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *o
     host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
                              &surfaces, &children);
     int v = 0;
-    for (HostList *node = vertices; node != nullptr; node = node->next, v++) {
+    for (HostList *node = vertices; node != nullptr; node = node->next, ++v) {
         if (v == tables->source_count)
             return lod_collect_object(tables, object, tables->corner_limit);
         const HostVertex *vertex = (const HostVertex *)node->item;
@@ -284,11 +284,11 @@ static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *o
         record->normal_z = surface->normal_z;
         record->flags = tables->surface_flags[s] |
                         lod_axis_flag(record->normal_x, record->normal_y, record->normal_z);
-        s++;
+        ++s;
     }
     if (v != tables->source_count || s != tables->surface_count)
         return lod_collect_object(tables, object, tables->corner_limit);
-    for (int i = 0; i < tables->output_count; i++) {
+    for (int i = 0; i < tables->output_count; ++i) {
         const LodVertex *source = &tables->source_vertices[tables->output_sources[i]];
         LodVertex *output = &tables->output_vertices[i];
         output->x = source->x;
@@ -359,7 +359,7 @@ static char *lod_put_surface_line(char *at, const LodSurface *record)
     at = lod_put_number(at, record->normal_x, ' ');
     at = lod_put_number(at, record->normal_y, ' ');
     at = lod_put_number(at, record->normal_z, ' ');
-    for (int i = 0; i < record->vertex_count; i++)
+    for (int i = 0; i < record->vertex_count; ++i)
         at = lod_put_int(at, record->vertex_numbers[i], ' ');
     return lod_put_text(at, "\r\n", 2);
 }
@@ -374,11 +374,11 @@ static size_t lod_format_shape(const LodWriterTables *tables)
     at = lod_put_text(at, "\r\n", 2);
     at = lod_put_int(at, tables->output_count, '\r');
     *at++ = '\n';
-    for (int i = 0; i < tables->output_count; i++)
+    for (int i = 0; i < tables->output_count; ++i)
         at = lod_put_vertex_line(at, &tables->output_vertices[i]);
     at = lod_put_int(at, tables->surface_count, '\r');
     *at++ = '\n';
-    for (int s = 0; s < tables->surface_count; s++)
+    for (int s = 0; s < tables->surface_count; ++s)
         at = lod_put_surface_line(at, &tables->surfaces[s]);
     return (size_t)(at - lod_file_text);
 }
@@ -389,7 +389,7 @@ static void lod_output_object(FILE *stream, const LodWriterTables *tables, HostO
 {
     /* "outputing" is kept as the target system writes it. */
     printf("outputing %s\n", lod_printable_name(object));
-    for (int i = 0; i < tables->source_count; i++)
+    for (int i = 0; i < tables->source_count; ++i)
         fputs(vertex_message, stdout);
     fwrite(lod_file_text, 1, lod_format_shape(tables), stream);
 }

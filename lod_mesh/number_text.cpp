@@ -82,7 +82,7 @@ int number_text_g10(char out[NUMBER_TEXT_G10_SIZE], double value)
     } else {
         out[length++] = '0';
         out[length++] = '.';
-        for (int i = exponent + 1; i < 0; i++)
+        for (int i = exponent + 1; i < 0; ++i)
             out[length++] = '0';
         memcpy(out + length, digits, SIGNIFICANT);
         length += SIGNIFICANT;
@@ -116,7 +116,7 @@ char *number_text_put_hex(char *out, unsigned int value, int digits)
 {
     char text[NUMBER_TEXT_HEX_LONGEST];
     const size_t length = (size_t)(std::to_chars(text, text + sizeof text, value, 16).ptr - text);
-    for (int i = (int)length; i < digits; i++)
+    for (int i = (int)length; i < digits; ++i)
         *out++ = '0';
     memcpy(out, text, length);
     return out + length;

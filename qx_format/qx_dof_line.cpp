@@ -1,9 +1,9 @@
 #include "qx_dof_line.h"
 
 #include <charconv>
-#include <math.h>
-#include <stdio.h>
-#include <string.h>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "number_text.h"
 #include "transform_math.h"
@@ -40,7 +40,7 @@ int qx_dof_parse(const char *line, QxDofLine *dof)
     float *v = dof->read;
     int *start = dof->number_start;
     int *end = dof->number_end;
-    for (int i = 0; i < QX_DOF_MAX_NUMBERS; i++)
+    for (int i = 0; i < QX_DOF_MAX_NUMBERS; ++i)
         start[i] = end[i] = -1;
     /* " %n" before each number: its text starts behind the white space that
      * "%f" would pass over anyway. */
@@ -56,7 +56,7 @@ int qx_dof_parse(const char *line, QxDofLine *dof)
         dof->source = line;
         return end[QX_DOF_TRANSLATE_NUMBERS - 1];
     }
-    for (int i = 0; i < QX_DOF_MAX_NUMBERS; i++)
+    for (int i = 0; i < QX_DOF_MAX_NUMBERS; ++i)
         start[i] = end[i] = -1;
     if (sscanf(line,
                QX_DOF_ROTATE_KEYWORD
@@ -100,7 +100,7 @@ static void append_number(QxTextBuilder *builder, float value, QxDofNumbers numb
 {
     char text[NUMBER_TEXT_G10_SIZE];
     size_t length;
-    if (numbers == QX_DOF_NUMBERS_SHORT && isfinite(value)) {
+    if (numbers == QX_DOF_NUMBERS_SHORT && std::isfinite(value)) {
         const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
         length = (size_t)(written.ptr - text);
     } else {
@@ -117,7 +117,7 @@ void qx_dof_append(QxTextBuilder *builder, const QxDofLine *dof, QxDofNumbers nu
     const int translate = dof->kind == QX_DOF_TRANSLATE;
     append_text(builder, translate ? QX_DOF_TRANSLATE_KEYWORD : QX_DOF_ROTATE_KEYWORD);
     const int first = translate ? QX_DOF_ROTATE_NUMBERS - QX_DOF_TRANSLATE_NUMBERS : 0;
-    for (int i = first; i < QX_DOF_MAX_NUMBERS; i++) {
+    for (int i = first; i < QX_DOF_MAX_NUMBERS; ++i) {
         const int read = i - first; /* its place in the line */
         if (i > first)
             append_text(builder, ",");
@@ -146,7 +146,7 @@ static void export_end(QxTextBuilder *end, const char *rest)
     const char *start = strstr(rest, " (");
     size_t length = 0;
     if (start != nullptr) {
-        start++;
+        ++start;
         length = strlen(start);
         if (length > 0 && tail_char(start, length - 1) == ' ')
             length--;
@@ -273,8 +273,8 @@ static int finite_dof_line(const char *line, size_t length, char *copy, QxDofLin
         return 0;
     const int count =
         dof->kind == QX_DOF_TRANSLATE ? QX_DOF_TRANSLATE_NUMBERS : QX_DOF_ROTATE_NUMBERS;
-    for (int i = 0; i < count; i++) {
-        if (!isfinite(dof->read[i]))
+    for (int i = 0; i < count; ++i) {
+        if (!std::isfinite(dof->read[i]))
             return 0;
     }
     return 1;

@@ -8,7 +8,7 @@
 #ifndef QX_FORMAT_QX_DOF_LINE_H
 #define QX_FORMAT_QX_DOF_LINE_H
 
-#include <stddef.h>
+#include <cstddef>
 
 #include "qx_format.h"
 #include "table_guard.h"

@@ -1,7 +1,7 @@
 #include "transform_math.h"
 
-#include <math.h>
-#include <string.h>
+#include <cmath>
+#include <cstring>
 
 enum { MATRIX_ELEMENTS = 16, INVERT_ROWS = 4, INVERT_COLUMNS = 8 };
 
@@ -10,7 +10,7 @@ static const float INVERT_EPSILON = 1e-7f;
 
 void matrix_identity(float *m)
 {
-    for (int i = 0; i < MATRIX_ELEMENTS; i++)
+    for (int i = 0; i < MATRIX_ELEMENTS; ++i)
         m[i] = 0.0f;
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
@@ -27,8 +27,8 @@ void matrix_copy(float *dst, const float *src)
 void matrix_multiply(float *out, const float *a, const float *b)
 {
     float temp[MATRIX_ELEMENTS];
-    for (int k = 0; k < 4; k++) {
-        for (int i = 0; i < 4; i++) {
+    for (int k = 0; k < 4; ++k) {
+        for (int i = 0; i < 4; ++i) {
             double sum = (double)a[i] * b[4 * k];
             sum += (double)a[4 + i] * b[4 * k + 1];
             sum += (double)a[8 + i] * b[4 * k + 2];
@@ -36,7 +36,7 @@ void matrix_multiply(float *out, const float *a, const float *b)
             temp[4 * k + i] = (float)sum;
         }
     }
-    for (int i = 0; i < MATRIX_ELEMENTS; i++)
+    for (int i = 0; i < MATRIX_ELEMENTS; ++i)
         out[i] = temp[i];
 }
 
@@ -56,7 +56,7 @@ void matrix_rotate(float *m, float angle, float x, float y, float z)
     const double dx = ux, dy = uy, dz = uz;
 
     float r[MATRIX_ELEMENTS];
-    for (int i = 0; i < MATRIX_ELEMENTS; i++)
+    for (int i = 0; i < MATRIX_ELEMENTS; ++i)
         r[i] = 0.0f;
     r[0] = (float)(dx * dx + (1.0 - dx * dx) * dc);
     r[1] = (float)(dx * dy * t - dz * ds);
@@ -83,7 +83,7 @@ void matrix_translate(float *m, float x, float y, float z)
 
 void matrix_transform(float *out, const float *v, const float *m)
 {
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 4; ++i) {
         double sum = (double)v[0] * m[4 * i];
         sum += (double)v[1] * m[4 * i + 1];
         sum += (double)v[2] * m[4 * i + 2];
@@ -98,18 +98,18 @@ void matrix_transform(float *out, const float *v, const float *m)
 void matrix_invert(const float *m, float *out)
 {
     float a[INVERT_ROWS][INVERT_COLUMNS];
-    for (int i = 0; i < INVERT_ROWS; i++) {
-        for (int j = 0; j < 4; j++) {
+    for (int i = 0; i < INVERT_ROWS; ++i) {
+        for (int j = 0; j < 4; ++j) {
             a[i][j] = m[4 * i + j];
             a[i][4 + j] = (i == j) ? 1.0f : 0.0f;
         }
     }
 
-    for (int s = 0; s < INVERT_ROWS; s++) {
+    for (int s = 0; s < INVERT_ROWS; ++s) {
         if (fabsf(a[s][s]) < INVERT_EPSILON) {
-            for (int q = s + 1; q <= 2; q++) {
+            for (int q = s + 1; q <= 2; ++q) {
                 if (fabsf(a[q][s]) > INVERT_EPSILON) {
-                    for (int r = 0; r < INVERT_COLUMNS; r++) {
+                    for (int r = 0; r < INVERT_COLUMNS; ++r) {
                         const float swap = a[s][r];
                         a[s][r] = a[q][r];
                         a[q][r] = swap;
@@ -120,19 +120,19 @@ void matrix_invert(const float *m, float *out)
         }
 
         const double pivot = a[s][s];
-        for (int r = 0; r < INVERT_COLUMNS; r++)
+        for (int r = 0; r < INVERT_COLUMNS; ++r)
             a[s][r] = (float)((double)a[s][r] / pivot);
 
-        for (int q = 0; q <= 2; q++) {
+        for (int q = 0; q <= 2; ++q) {
             if (q == s)
                 continue;
             const double factor = a[q][s];
-            for (int r = 0; r < INVERT_COLUMNS; r++)
+            for (int r = 0; r < INVERT_COLUMNS; ++r)
                 a[q][r] = (float)((double)a[q][r] - factor * a[s][r]);
         }
     }
 
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
             out[4 * i + j] = a[i][4 + j];
 }

@@ -88,7 +88,7 @@ int qx_push_group(QxImport *qx)
         printf("error: more than %d nested levels\r\n", QX_LEVEL_STACK_SIZE - 1);
         return 0;
     }
-    qx->level_depth++;
+    ++qx->level_depth;
     matrix_copy(qx->transform_stack[qx->level_depth], qx->current_transform);
     copy_text(qx->text_stack[qx->level_depth], qx->pending_text);
     qx->dof_length_stack[qx->level_depth] = qx->pending_dof_length;
@@ -106,7 +106,7 @@ int qx_push_parts(QxImport *qx, int parts_number)
     }
     qx->pending_text[0] = '\0';
     qx->pending_dof_length = 0;
-    qx->parts_depth++;
+    ++qx->parts_depth;
     qx->parts_stack[qx->parts_depth] = parts_number;
     return 1;
 }
@@ -152,7 +152,7 @@ static QxModel *qx_next_model(QxImport *qx, FILE *stream)
         printf("error: model name longer than %d characters\r\n", QX_NAME_SIZE - 1);
         return nullptr;
     }
-    qx->last_model++;
+    ++qx->last_model;
     QxModel *model = &qx->models[qx->last_model];
     memcpy(model->name, name, strlen(name) + 1);
     return model;
@@ -273,9 +273,9 @@ int qx_balance_parentheses(char *text, size_t size)
     size_t length = 0;
     for (; text[length] != '\0'; ++length) {
         if (text[length] == '(') {
-            open++;
+            ++open;
         } else if (text[length] == ')') {
-            close++;
+            ++close;
         }
     }
     size_t missing = open > close ? open - close : close - open;

@@ -1,8 +1,8 @@
 /* The frame the QX export writes a group's meshes in, that of one of its
  * level meshes (its URL rotation, with its centre as translation), and the
  * moves of a mesh into that frame and back. */
-#include <math.h>
-#include <stdio.h>
+#include <cmath>
+#include <cstdio>
 
 #include "plugin_frame.h"
 #include "qx_writer.h"
@@ -22,7 +22,7 @@ int qx_vertices_are_finite(HostObject *object)
     HostList *const vertices = plugin_read_contents(object).vertices;
     for (HostList *node = vertices; node != nullptr; node = node->next) {
         const HostVertex *vertex = (const HostVertex *)node->item;
-        if (!isfinite(vertex->x) || !isfinite(vertex->y) || !isfinite(vertex->z))
+        if (!std::isfinite(vertex->x) || !std::isfinite(vertex->y) || !std::isfinite(vertex->z))
             return 0;
     }
     return 1;
@@ -31,9 +31,9 @@ int qx_vertices_are_finite(HostObject *object)
 /* Elements 0-2, 4-6 and 8-10 are numbers. */
 static int rotation_is_finite(const float *m)
 {
-    for (int row = 0; row < 3; row++)
-        for (int column = 0; column < 3; column++)
-            if (!isfinite(m[4 * row + column]))
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            if (!std::isfinite(m[4 * row + column]))
                 return 0;
     return 1;
 }
@@ -68,7 +68,7 @@ static void turn_mesh(HostObject *object, const float *m)
 {
     static const int columns[9] = {0, 4, 8, 1, 5, 9, 2, 6, 10};
     HostMatrix3 rotation;
-    for (int i = 0; i < 9; i++)
+    for (int i = 0; i < 9; ++i)
         rotation.m[i] = m[columns[i]];
     HostPoint centre = {0.0f, 0.0f, 0.0f};
     object_rotate_matrix(object, &rotation, &centre);
@@ -80,7 +80,7 @@ static int save_vertices(QxExport *qx, HostObject *object)
 {
     int saved = 0;
     HostList *const vertices = plugin_read_contents(object).vertices;
-    for (HostList *node = vertices; node != nullptr; node = node->next, saved++) {
+    for (HostList *node = vertices; node != nullptr; node = node->next, ++saved) {
         if (saved >= LOD_MAX_SOURCE_VERTICES)
             return -1;
         qx->saved_vertices[saved] = *(const HostVertex *)node->item;
@@ -92,7 +92,7 @@ static void restore_vertices(const QxExport *qx, HostObject *object, int saved)
 {
     int i = 0;
     HostList *const vertices = plugin_read_contents(object).vertices;
-    for (HostList *node = vertices; node != nullptr && i < saved; node = node->next, i++)
+    for (HostList *node = vertices; node != nullptr && i < saved; node = node->next, ++i)
         *(HostVertex *)node->item = qx->saved_vertices[i];
 }
 

@@ -1,7 +1,7 @@
 #include "qx_read_back.h"
 
-#include <stdio.h>
-#include <string.h>
+#include <cstdio>
+#include <cstring>
 
 #include "number_text.h"
 #include "qx_dof_line.h"
@@ -127,7 +127,7 @@ QxDataText qx_data_text_kind(QxDataReadBack *read_back, const char *data, const 
         return QX_DATA_DOF_LINE_CHANGES;
 
     size_t open = 0, close = 0;
-    for (size_t i = 0; i < text_length; i++) {
+    for (size_t i = 0; i < text_length; ++i) {
         open += text[i] == '(';
         close += text[i] == ')';
         if (text[i] == '\r')

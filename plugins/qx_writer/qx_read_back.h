@@ -4,7 +4,7 @@
 #ifndef PLUGINS_QX_WRITER_QX_READ_BACK_H
 #define PLUGINS_QX_WRITER_QX_READ_BACK_H
 
-#include <stddef.h>
+#include <cstddef>
 
 #include "qx_dof_line.h"
 #include "qx_format.h"

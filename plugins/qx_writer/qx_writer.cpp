@@ -1,7 +1,7 @@
 #include "qx_writer.h"
 
-#include <stdio.h>
-#include <string.h>
+#include <cstdio>
+#include <cstring>
 
 #include "number_text.h"
 #include "plugin_frame.h"
@@ -60,8 +60,8 @@ static void write_mesh_file_name(const QxExport *qx, FILE *file, int level)
 static void write_matrix_block(FILE *file, const float *m)
 {
     fputs(QX_TAG_MATRIX "\r\n", file);
-    for (int column = 0; column < 4; column++) {
-        for (int row = 0; row < 4; row++) {
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
             char number[NUMBER_TEXT_G10_SIZE];
             number_text_g10(number, (double)m[4 * row + column]);
             fputs(number, file);
@@ -117,7 +117,7 @@ static int take_level(QxExport *qx, int own)
     if (level == QX_EMPTY_SLOT || level_index(level) < 0 || level_is(qx->level_used, level)) {
         while (level_is(qx->level_claimed, qx->next_fresh_level) ||
                level_is(qx->level_used, qx->next_fresh_level))
-            qx->next_fresh_level++;
+            ++qx->next_fresh_level;
         level = qx->next_fresh_level++;
     }
     const int index = level_index(level);
@@ -281,7 +281,7 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
     fputs(QX_TAG_MODEL "\r\n", file);
     write_text(file, qx->model_name);
     fputs("\r\n", file);
-    for (int i = 0; i < QX_MAX_LODS; i++) {
+    for (int i = 0; i < QX_MAX_LODS; ++i) {
         if (slots[i] == QX_EMPTY_SLOT) {
             fputs("-1 ; no LOD specified\r\n", file);
         } else {
@@ -531,7 +531,7 @@ static void write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
 static void write_group_levels(QxExport *qx, FILE *file, HostObject *object, HostList *children,
                                GroupState *state)
 {
-    for (int i = 0; i < QX_MAX_LODS; i++)
+    for (int i = 0; i < QX_MAX_LODS; ++i)
         state->slots[i] = -1;
     state->slot_count = 0;
     state->mesh_count = 0;
@@ -542,7 +542,7 @@ static void write_group_levels(QxExport *qx, FILE *file, HostObject *object, Hos
     state->nested_count = 0;
     for (HostList *node = children; node != nullptr; node = node->next)
         if (has_children((HostObject *)node->item) || is_empty_model((HostObject *)node->item))
-            state->nested_count++;
+            ++state->nested_count;
 
     /* A later import places every level of the model by the one [Matrix]
      * block, so every level is written in the frame that block carries: that
@@ -553,7 +553,7 @@ static void write_group_levels(QxExport *qx, FILE *file, HostObject *object, Hos
     for (HostList *node = children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
         if (slot_meshes < QX_MAX_LODS && has_vertices(child)) {
-            slot_meshes++;
+            ++slot_meshes;
             if (qx_vertices_are_finite(child))
                 frame_mesh = child;
         }
@@ -569,7 +569,7 @@ static void write_group_levels(QxExport *qx, FILE *file, HostObject *object, Hos
         int level = QX_EMPTY_SLOT;
         if (!has_vertices(child) || !write_mesh_in_frame(qx, file, child, &level))
             continue;
-        state->mesh_count++;
+        ++state->mesh_count;
         if (state->slot_count < QX_MAX_LODS)
             state->slots[state->slot_count++] = level;
     }
@@ -656,7 +656,7 @@ static int dot_before_file_name(const char *path)
 {
     const char *dot = strchr(path, '.');
     const char *file_name = path;
-    for (const char *c = path; *c != '\0'; c++)
+    for (const char *c = path; *c != '\0'; ++c)
         if (*c == '/' || *c == '\\')
             file_name = c + 1;
     return dot != nullptr && dot < file_name;

@@ -3,7 +3,7 @@
 #ifndef PLUGINS_QX_WRITER_QX_WRITER_H
 #define PLUGINS_QX_WRITER_QX_WRITER_H
 
-#include <stddef.h>
+#include <cstddef>
 
 #include "host.h"
 #include "lod_writer.h"
