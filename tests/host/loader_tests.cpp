@@ -1,14 +1,12 @@
 // The loader and the shared plug-in frame, proven with a plug-in built only
 // for these tests, and the export table of every built deliverable.
-#if !defined(_WIN32)
-#include <elf.h>
-#endif
-
+#include <cctype>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <set>
+#include <sstream>
 
 #include "module_loading.h"
 #include "test_support.h"
@@ -154,69 +152,54 @@ TEST(host_loader, RefusesModulesThatAreNotDeliverables)
 // scripts/check-dll-exports (the ctest entry dll_exports).
 #if !defined(_WIN32)
 
-// The names that a shared module defines in its dynamic symbol table.
-template <typename Ehdr, typename Shdr, typename Sym>
-bool read_dynamic_names(const std::string &bytes, std::set<std::string> &names,
-                        unsigned char (*binding_of)(unsigned char))
+// A word for the shell, in single quotes.
+std::string shell_quoted(const std::string &word)
 {
-    if (bytes.size() < sizeof(Ehdr))
-        return false;
-    Ehdr header;
-    std::memcpy(&header, bytes.data(), sizeof header);
-    const size_t table = header.e_shoff;
-    const size_t count = header.e_shnum;
-    if (header.e_shentsize != sizeof(Shdr) || table > bytes.size() ||
-        count > (bytes.size() - table) / sizeof(Shdr))
-        return false;
-    auto section = [&](size_t index) {
-        Shdr s;
-        std::memcpy(&s, bytes.data() + table + index * sizeof(Shdr), sizeof s);
-        return s;
-    };
-    bool found = false;
-    for (size_t i = 0; i < count; ++i) {
-        const Shdr symbols = section(i);
-        if (symbols.sh_type != SHT_DYNSYM)
-            continue;
-        if (symbols.sh_link >= count || symbols.sh_offset > bytes.size() ||
-            symbols.sh_size > bytes.size() - symbols.sh_offset)
-            return false;
-        const Shdr strings = section(symbols.sh_link);
-        if (strings.sh_offset > bytes.size() || strings.sh_size > bytes.size() - strings.sh_offset)
-            return false;
-        found = true;
-        for (size_t at = sizeof(Sym); at + sizeof(Sym) <= symbols.sh_size; at += sizeof(Sym)) {
-            Sym symbol;
-            std::memcpy(&symbol, bytes.data() + symbols.sh_offset + at, sizeof symbol);
-            const unsigned char binding = binding_of(symbol.st_info);
-            if (symbol.st_shndx == SHN_UNDEF || binding == STB_LOCAL)
-                continue;
-            if (symbol.st_name >= strings.sh_size)
-                return false;
-            const char *name = bytes.data() + strings.sh_offset + symbol.st_name;
-            names.insert(std::string(name, strnlen(name, strings.sh_size - symbol.st_name)));
-        }
+    std::string quoted = "'";
+    for (char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     }
-    return found;
+    return quoted + "'";
 }
 
-unsigned char binding64(unsigned char info)
-{
-    return ELF64_ST_BIND(info);
-}
-unsigned char binding32(unsigned char info)
-{
-    return ELF32_ST_BIND(info);
-}
-
+// The names that a shared module defines in its dynamic symbol table, as nm
+// lists them ("ADDRESS TYPE NAME"): a lower-case type is a local symbol,
+// but for 'u', a unique global one. False when nm fails on the module.
 bool dynamic_names(const std::string &path, std::set<std::string> &names)
 {
-    const std::string bytes = test_support::read_file(path);
-    if (bytes.size() < EI_NIDENT || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0)
+    const std::string command =
+        shell_quoted(HOST_NM) + " -D --defined-only " + shell_quoted(path) + " 2>&1";
+    std::FILE *listing = popen(command.c_str(), "r");
+    if (listing == nullptr) {
         return false;
-    if (bytes[EI_CLASS] == ELFCLASS64)
-        return read_dynamic_names<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(bytes, names, binding64);
-    return read_dynamic_names<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(bytes, names, binding32);
+    }
+    std::string output;
+    char block[4096];
+    size_t got;
+    while ((got = std::fread(block, 1, sizeof block, listing)) > 0) {
+        output.append(block, got);
+    }
+    if (pclose(listing) != 0) {
+        ADD_FAILURE() << output;
+        return false;
+    }
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (!(fields >> address >> type >> name) || type.size() != 1) {
+            ADD_FAILURE() << "not a symbol line of nm: " << line;
+            return false;
+        }
+        const char kind = type[0];
+        if (std::islower(static_cast<unsigned char>(kind)) && kind != 'u') {
+            continue;
+        }
+        // A versioned name carries its version after '@'.
+        names.insert(name.substr(0, name.find('@')));
+    }
+    return true;
 }
 
 TEST(host_exports, EveryBuiltDeliverableDefinesExactlyTheThreeEntryPoints)
@@ -228,7 +211,7 @@ TEST(host_exports, EveryBuiltDeliverableDefinesExactlyTheThreeEntryPoints)
     const std::set<std::string> expected = {"HostPluginInit", "HostPluginExit", "HostPluginAbout"};
     for (const std::string &module : modules) {
         std::set<std::string> names;
-        ASSERT_TRUE(dynamic_names(module, names)) << module << " has no readable .dynsym";
+        ASSERT_TRUE(dynamic_names(module, names)) << module << ": nm cannot list its symbols";
         EXPECT_EQ(names, expected) << module;
     }
 }

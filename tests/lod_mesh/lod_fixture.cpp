@@ -76,22 +76,4 @@ HostObject *import_lod(const std::string &path)
     return imported.front();
 }
 
-std::vector<std::string> crlf_lines(const std::string &bytes)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "a line without CR LF: " << bytes.substr(start);
-            break;
-        }
-        const std::string line = bytes.substr(start, end - start);
-        EXPECT_EQ(line.find('\n'), std::string::npos) << "a bare LF in: " << line;
-        lines.push_back(line);
-        start = end + 2;
-    }
-    return lines;
-}
-
 }  // namespace lod_test

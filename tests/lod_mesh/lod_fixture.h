@@ -33,11 +33,8 @@ int export_selected(HostObject *object, const std::string &path);
 // Runs the "LOD" importer; the imported object, or null.
 HostObject *import_lod(const std::string &path);
 
+using test_support::crlf_lines;
 using test_support::open_descriptor_count;
-
-// The lines of a file, each without its CR LF; fails the test when a line
-// does not end in CR LF.
-std::vector<std::string> crlf_lines(const std::string &bytes);
 
 }  // namespace lod_test
 

@@ -3,38 +3,21 @@
 #include <string>
 #include <vector>
 
+#include "lod_files.h"
 #include "lod_fixture.h"
 
 namespace {
 
 using lod_test::LodHostTest;
+using test_support::CRLF;
+using test_support::lod_file;
+using test_support::numbered_vertices;
 using test_support::read_file;
 using test_support::write_file;
 
 const char identity_url[] = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 
 class MeshReader : public LodHostTest {};
-
-std::string lod_file(const std::string &distance, const std::vector<std::string> &vertex_lines,
-                     const std::vector<std::string> &surface_lines)
-{
-    std::string text =
-        "1 LODShape\n1\n" + distance + "\n" + std::to_string(vertex_lines.size()) + "\n";
-    for (const std::string &line : vertex_lines)
-        text += line + "\n";
-    text += std::to_string(surface_lines.size()) + "\n";
-    for (const std::string &line : surface_lines)
-        text += line + "\n";
-    return test_support::crlf(text);
-}
-
-std::vector<std::string> numbered_vertices(int count)
-{
-    std::vector<std::string> lines;
-    for (int i = 0; i < count; ++i)
-        lines.push_back(std::to_string(i) + " 0 0 0 0 0 " + std::to_string(i) + ".5 0.25");
-    return lines;
-}
 
 // The vertices, surfaces and materials of an imported object, as text.
 std::string describe(HostObject *object)
@@ -106,7 +89,8 @@ TEST_F(MeshReader, SurfaceLinesBecomeSurfacesAndMaterials)
                lod_file("5", numbered_vertices(9),
                         {"888 3 3 10 90 0 0 1 6 7 8", "888 0 3 10 90 0 0 1 6 0 0",
                          "f000 0 1 10 98 0 0 1 2", "1f000 0 0 10 10 0 0 1 5",
-                         "8531 -1 3 -7 41 0 0 1 3 4 5", "888 0 1 -2147483648 ffffff97 0 0 1 0"}));
+                         "8531 -1 3 -7 41 0 0 1 3 4 5", "888 0 1 -2147483648 ffffff97 0 0 1 0"},
+                        CRLF));
     HostObject *object = lod_test::import_lod(path);
     ASSERT_NE(object, nullptr);
     const std::string described = describe(object);
@@ -194,7 +178,7 @@ TEST_F(MeshReader, PathsOfAnyLengthAreRead)
 TEST_F(MeshReader, EmptyTablesGiveAnEmptyObject)
 {
     const std::string path = temp.path("empty.lod");
-    write_file(path, lod_file("0", {}, {}));
+    write_file(path, lod_file("0", {}, {}, CRLF));
     HostObject *object = lod_test::import_lod(path);
     ASSERT_NE(object, nullptr);
     EXPECT_TRUE(standin::object_vertices(object).empty());
@@ -205,25 +189,7 @@ TEST_F(MeshReader, EmptyTablesGiveAnEmptyObject)
     EXPECT_EQ(standin::status_line(), "Done.");
 }
 
-TEST_F(MeshReader, FileFillingTheTablesIsRead)
-{
-    std::vector<std::string> surfaces;
-    for (int s = 0; s < 4000; ++s) {
-        const int first = (s * 3) % 15498;
-        surfaces.push_back("888 0 3 10 00 0 0 1 " + std::to_string(first) + " " +
-                           std::to_string(first + 1) + " " + std::to_string(first + 2));
-    }
-    std::vector<std::string> vertices = numbered_vertices(15500);
-    const std::string path = temp.path("full.lod");
-    write_file(path, lod_file("1", vertices, surfaces));
-    HostObject *object = lod_test::import_lod(path);
-    ASSERT_NE(object, nullptr);
-    EXPECT_EQ(standin::object_vertices(object).size(), 15500u);
-    EXPECT_EQ(standin::object_surfaces(object).size(), 4000u);
-    EXPECT_EQ(standin::object_vertices(object).back()->x, 15499.0f);
-}
-
-TEST_F(MeshReader, QuietRefusalsAndTheOpenAndHeaderDialogs)
+TEST_F(MeshReader, QuietRefusalsAndTheOpenDialog)
 {
     const standin::Registration *importer =
         standin::find_registration(standin::RegistrationKind::importer, "LOD");
@@ -237,75 +203,48 @@ TEST_F(MeshReader, QuietRefusalsAndTheOpenAndHeaderDialogs)
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"can't open file '" + missing + "' for reading"});
     EXPECT_EQ(standin::status_line(), "");
-
-    const std::string triangle = read_file(test_support::test_data_path("lod_mesh/triangle.lod"));
-    const std::string body = triangle.substr(triangle.find('\n') + 1);
-    const std::string headers[] = {
-        "1 LODSHAPE\r\n" + body,
-        "2 LODShape\r\n" + body,
-        " 1 LODShape\r\n" + body,
-        "LODShape\r\n" + body,
-        "1 " + std::string(300, 'L') + "\r\n" + body,
-        "1 LODShape" + std::string(300, 'x') + "\r\n" + body,
-        "",
-    };
-    for (const std::string &text : headers) {
-        standin::reset_scene();
-        const std::string path = temp.path("header.lod");
-        write_file(path, text);
-        const int descriptors = lod_test::open_descriptor_count();
-        EXPECT_EQ(lod_test::import_lod(path), nullptr) << text;
-        EXPECT_EQ(lod_test::open_descriptor_count(), descriptors);
-        ASSERT_EQ(standin::messages().size(), 1u) << text;
-        EXPECT_EQ(standin::dialogs(),
-                  std::vector<std::string>{"file " + path +
-                                           " is not a LOD file - 'LODShape' header not found"});
-        EXPECT_EQ(standin::status_line(), "");
-    }
 }
 
-TEST_F(MeshReader, FilesBreakingTheFormatOrTheLimitsFailCleanly)
+TEST_F(MeshReader, EachFileImportsWholeOrFailsCleanly)
 {
-    const std::vector<std::string> four = numbered_vertices(4);
-    const std::string triangle = "888 0 3 10 00 0 0 1 0 1 2";
-    struct Case {
-        const char *what;
-        std::string text;
-    };
-    const Case cases[] = {
-        {"more vertices than the table", test_support::crlf("1 LODShape\n1\n1\n15501\n")},
-        {"more surfaces than the table", test_support::crlf("1 LODShape\n1\n1\n0\n4001\n")},
-        {"negative vertex count", test_support::crlf("1 LODShape\n1\n1\n-1\n0\n")},
-        {"negative surface count",
-         test_support::crlf("1 LODShape\n1\n1\n1\n0 0 0 0 0 0 0 0\n-1\n")},
-        {"corners past the vertices", lod_file("1", four, {"888 0 3 10 00 0 0 1 2 3 4"})},
-        {"negative first corner", lod_file("1", four, {"888 0 3 10 00 0 0 1 -1 0 1"})},
-        {"huge corner count", lod_file("1", four, {"888 0 2147483647 10 00 0 0 1 1 2"})},
-        {"vertex item not a number", lod_file("1", {"0 0 x 0 0 0 0 0"}, {})},
-        {"surface item not a number", lod_file("1", four, {"888 0 3 ten 00 0 0 1 0 1 2"})},
-        {"missing corner numbers", lod_file("1", four, {"888 0 3 10 00 0 0 1 0"})},
-        {"fewer vertex lines than counted",
-         test_support::crlf("1 LODShape\n1\n1\n4\n0 0 0 0 0 0 0 0\n")},
-        {"fewer surface lines than counted",
-         test_support::crlf("1 LODShape\n1\n1\n0\n2\n888 0 0 10 00 0 0 1 0\n")},
-        {"distance not a number", lod_file("far", four, {triangle})},
-        {"nothing after the header", test_support::crlf("1 LODShape\n1\n")},
-        {"no surface count", test_support::crlf("1 LODShape\n1\n1\n0\n")},
-    };
-    for (const Case &c : cases) {
+    const std::string path = temp.path("case.lod");
+    for (const test_support::LodFileCase &c :
+         test_support::lod_file_cases(test_support::LOD_IMPORT_LIMITS)) {
+        SCOPED_TRACE(c.name);
         standin::reset_scene();
-        const std::string path = temp.path("broken.lod");
         write_file(path, c.text);
         const int descriptors = lod_test::open_descriptor_count();
-        EXPECT_EQ(lod_test::import_lod(path), nullptr) << c.what;
-        EXPECT_EQ(lod_test::open_descriptor_count(), descriptors) << c.what;
-        ASSERT_EQ(standin::messages().size(), 3u) << c.what;
-        EXPECT_EQ(standin::messages()[0].text, "Loading LOD file...") << c.what;
-        EXPECT_EQ(standin::messages()[1].kind, standin::MessageKind::dialog) << c.what;
-        EXPECT_EQ(standin::messages()[1].text, "LOD import failed") << c.what;
-        EXPECT_EQ(standin::status_line(), "import failed") << c.what;
-        EXPECT_TRUE(standin::object_children(host_get_world()).empty()) << c.what;
-        EXPECT_EQ(standin::palette_size(), 0) << c.what;
+        HostObject *object = lod_test::import_lod(path);
+        EXPECT_EQ(lod_test::open_descriptor_count(), descriptors);
+        if (c.result == LOD_OK) {
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(test_support::data_of(object), test_support::LOD_CASE_KEY);
+            const std::vector<HostVertex *> vertices = standin::object_vertices(object);
+            ASSERT_EQ(vertices.size(), size_t(c.vertices));
+            EXPECT_EQ(standin::object_surfaces(object).size(), size_t(c.surfaces));
+            if (!vertices.empty()) {
+                EXPECT_EQ(vertices.back()->x, float(c.vertices - 1));
+            }
+            EXPECT_TRUE(standin::dialogs().empty());
+            EXPECT_EQ(standin::status_line(), "Done.");
+            continue;
+        }
+        EXPECT_EQ(object, nullptr);
+        EXPECT_TRUE(standin::object_children(host_get_world()).empty());
+        EXPECT_EQ(standin::palette_size(), 0);
+        if (c.result == LOD_NOT_LOD_FILE) {
+            ASSERT_EQ(standin::messages().size(), 1u);
+            EXPECT_EQ(standin::dialogs(),
+                      std::vector<std::string>{"file " + path +
+                                               " is not a LOD file - 'LODShape' header not found"});
+            EXPECT_EQ(standin::status_line(), "");
+            continue;
+        }
+        ASSERT_EQ(standin::messages().size(), 3u);
+        EXPECT_EQ(standin::messages()[0].text, "Loading LOD file...");
+        EXPECT_EQ(standin::messages()[1].kind, standin::MessageKind::dialog);
+        EXPECT_EQ(standin::messages()[1].text, "LOD import failed");
+        EXPECT_EQ(standin::status_line(), "import failed");
     }
 }
 
@@ -327,7 +266,7 @@ TEST_F(MeshReader, MaterialTheHostRefusesFailsTheImport)
 {
     const std::string path = temp.path("two.lod");
     write_file(path, lod_file("1", numbered_vertices(6),
-                              {"0f00 0 3 10 00 0 0 1 0 1 2", "00f0 0 3 10 00 0 0 1 3 4 5"}));
+                              {"0f00 0 3 10 00 0 0 1 0 1 2", "00f0 0 3 10 00 0 0 1 3 4 5"}, CRLF));
     lod_test::add_material(0x808080, 0, 0, "0,10,00");
     lod_test::add_material(0x808080, 0, 0, "1,10,00");
     standin::set_palette_index_limit(2);  // the first surface takes 2, the second 3
@@ -361,14 +300,15 @@ TEST_F(MeshReader, ExportOfAnImportedFileReproducesIt)
     const std::string cube = temp.path("cube.lod");
     ASSERT_EQ(lod_test::export_selected(lod_test::make_cube("cube"), cube), 1);
     const std::string odd = temp.path("odd.lod");
-    write_file(odd, lod_file("0.001000",
-                             {"-1.192092896e-007 2.000000000e+010 3.000000000 0.0000000000 "
-                              "0.0000000000 0.0000000000 0.2500000000 -0.7500000000",
-                              "1.000000000 0.0000000000 0.0000000000 0.0000000000 0.0000000000 "
-                              "0.0000000000 0.5000000000 0.1000000015",
-                              "0.0000000000 1.000000000 0.0000000000 0.0000000000 0.0000000000 "
-                              "0.0000000000 3.000000000 4.000000000"},
-                             {"7abc 12 3 -3 c5 0.0000000000 0.0000000000 1.000000000 0 1 2 "}));
+    write_file(odd,
+               lod_file("0.001000",
+                        {"-1.192092896e-007 2.000000000e+010 3.000000000 0.0000000000 "
+                         "0.0000000000 0.0000000000 0.2500000000 -0.7500000000",
+                         "1.000000000 0.0000000000 0.0000000000 0.0000000000 0.0000000000 "
+                         "0.0000000000 0.5000000000 0.1000000015",
+                         "0.0000000000 1.000000000 0.0000000000 0.0000000000 0.0000000000 "
+                         "0.0000000000 3.000000000 4.000000000"},
+                        {"7abc 12 3 -3 c5 0.0000000000 0.0000000000 1.000000000 0 1 2 "}, CRLF));
     // The host recomputes the normal, so the odd file's normal is the computed
     // one; its flags 0xc5 come back from the material name plus the Z bit.
     for (const std::string &path : {triangle, cube}) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lod_fixture.h"
+#include "lod_mesh.h"
 
 namespace {
 
@@ -389,6 +390,11 @@ HostObject *make_mesh(const char *name, int vertex_count, int surface_count, int
     return object;
 }
 
+// Surfaces of the most corners that fill the output table exactly.
+const int SURFACES_OF_MOST_CORNERS = LOD_MAX_OUTPUT_VERTICES / LOD_MAX_CORNERS;
+static_assert(SURFACES_OF_MOST_CORNERS * LOD_MAX_CORNERS == LOD_MAX_OUTPUT_VERTICES,
+              "whole surfaces of the most corners fill the output table");
+
 TEST_F(MeshWriter, ObjectsBeyondTheTablesAreRefusedAndTheFileIsUntouched)
 {
     struct Case {
@@ -396,10 +402,13 @@ TEST_F(MeshWriter, ObjectsBeyondTheTablesAreRefusedAndTheFileIsUntouched)
         const char *dialog;
     };
     const Case cases[] = {
-        {24001, 0, 0, "can't export 'big' as a LOD file: it has more vertices than 24000"},
-        {3, 4001, 3, "can't export 'big' as a LOD file: it has more surfaces than 4000"},
-        {21, 1, 21, "can't export 'big' as a LOD file: a surface has more corners than 20"},
-        {20, 626, 20,
+        {LOD_MAX_SOURCE_VERTICES + 1, 0, 0,
+         "can't export 'big' as a LOD file: it has more vertices than 24000"},
+        {3, LOD_MAX_SURFACES + 1, 3,
+         "can't export 'big' as a LOD file: it has more surfaces than 4000"},
+        {LOD_MAX_CORNERS + 1, 1, LOD_MAX_CORNERS + 1,
+         "can't export 'big' as a LOD file: a surface has more corners than 20"},
+        {LOD_MAX_CORNERS, SURFACES_OF_MOST_CORNERS + 1, LOD_MAX_CORNERS,
          "can't export 'big' as a LOD file: its surfaces have more corners in all than 12500"},
     };
     for (const Case &c : cases) {
@@ -420,7 +429,9 @@ TEST_F(MeshWriter, ObjectsFillingTheTablesAreWritten)
     struct Case {
         int vertices, surfaces, corners;
     };
-    const Case cases[] = {{24000, 1, 3}, {3, 4000, 3}, {20, 625, 20}};
+    const Case cases[] = {{LOD_MAX_SOURCE_VERTICES, 1, 3},
+                          {3, LOD_MAX_SURFACES, 3},
+                          {LOD_MAX_CORNERS, SURFACES_OF_MOST_CORNERS, LOD_MAX_CORNERS}};
     for (const Case &c : cases) {
         standin::reset_scene();
         HostObject *object = make_mesh("full", c.vertices, c.surfaces, c.corners);

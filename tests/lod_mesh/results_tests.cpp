@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lod_files.h"
 #include "lod_fixture.h"
 #include "lod_reader.h"
 #include "lod_writer.h"
@@ -18,69 +19,51 @@ using lod_test::LodHostTest;
 
 class LodResults : public LodHostTest {};
 
-const char two_vertices[] = "1 LODShape\n1\n250.0\n2\n"
-                            "0 0 0 0 0 0 0 0\n1 0 0 0 0 0 1 0\n";
+// The reading core with the tables of each importer.
+class LodReadingCore : public LodHostTest,
+                       public ::testing::WithParamInterface<test_support::LodLimits> {};
 
-TEST_F(LodResults, EachBrokenFileGivesItsReason)
+TEST_P(LodReadingCore, EachFileGivesItsResultAndReason)
 {
+    const test_support::LodLimits &limits = GetParam();
     const int descriptors = lod_test::open_descriptor_count();
-    struct Case {
-        const char *what;
-        std::string text;
-        LodResult result;
-        const char *why;  // what the failure text says, "" for LOD_OK
-    };
-    const Case cases[] = {
-        {"whole file", std::string(two_vertices) + "1\n888 0 2 10 0 0 0 1 0 1\n", LOD_OK, ""},
-        {"no surfaces", std::string(two_vertices) + "0\n", LOD_OK, ""},
-        {"other first word", "1 LODShapes\n1\n250\n0\n0\n", LOD_NOT_LOD_FILE,
-         "the first line is not \"1 LODShape\""},
-        {"first word too long", "1 " + std::string(300, 'L') + "\n1\n250\n0\n0\n", LOD_NOT_LOD_FILE,
-         "the first line is not \"1 LODShape\""},
-        {"empty file", "", LOD_NOT_LOD_FILE, "the first line is not \"1 LODShape\""},
-        {"distance not a number", "1 LODShape\n1\nfar\n0\n0\n", LOD_BAD_DISTANCE,
-         "the level-switch distance is not a number"},
-        {"vertex count not a number", "1 LODShape\n1\n250\nmany\n0\n", LOD_BAD_ITEM,
-         "the vertex count does not convert"},
-        {"short vertex line", "1 LODShape\n1\n250\n1\n0 0 0\n0\n", LOD_BAD_ITEM,
-         "vertex 0 does not convert"},
-        {"surface cut short", std::string(two_vertices) + "1\n888 0 2 10 0 0 0 1 0\n", LOD_BAD_ITEM,
-         "surface 0 does not convert"},
-        {"negative vertex count", "1 LODShape\n1\n250\n-1\n0\n", LOD_NEGATIVE_COUNT,
-         "the vertex count -1 is below 0"},
-        {"negative surface count", std::string(two_vertices) + "-3\n", LOD_NEGATIVE_COUNT,
-         "the surface count -3 is below 0"},
-        {"vertices beyond the table", "1 LODShape\n1\n250\n3\n", LOD_COUNT_BEYOND_TABLE,
-         "the vertex count 3 is more than the table holds (at most 2)"},
-        {"surfaces beyond the table", std::string(two_vertices) + "3\n", LOD_COUNT_BEYOND_TABLE,
-         "the surface count 3 is more than the table holds (at most 2)"},
-        {"corners past the vertices", std::string(two_vertices) + "1\n888 0 2 10 0 0 0 1 1 2\n",
-         LOD_CORNERS_PAST_VERTICES, "surface 0 has corners past the vertices read"},
-        {"first corner negative", std::string(two_vertices) + "1\n888 0 1 10 0 0 0 1 -1\n",
-         LOD_CORNERS_PAST_VERTICES, "surface 0 has corners past the vertices read"},
-    };
-    for (const Case &c : cases) {
-        const std::string path = temp.path("core.lod");
+    static LodReadBlocks blocks;
+    const std::string path = temp.path("core.lod");
+    std::vector<LodVertex> vertices(size_t(limits.vertices));
+    std::vector<LodReadSurface> surfaces(size_t(limits.surfaces));
+    std::vector<HostSurface *> built_surfaces(size_t(limits.surfaces));
+    for (const test_support::LodFileCase &c : test_support::lod_file_cases(limits)) {
+        SCOPED_TRACE(c.name);
         test_support::write_file(path, c.text);
-        LodVertex vertices[2];
-        LodReadSurface surfaces[2];
-        static LodReadBlocks blocks;
-        LodReadTables tables = {vertices, 2,  surfaces, nullptr,         2, &blocks,
-                                0.0f,     -1, -1,       LOD_RECORD_FILE, -1};
-        EXPECT_EQ(lod_read_file(path.c_str(), &tables), c.result) << c.what;
+        LodReadTables tables;
+        lod_read_tables_over(&tables, vertices.data(), limits.vertices, surfaces.data(),
+                             built_surfaces.data(), limits.surfaces, &blocks);
+        // What an earlier read left.
+        tables.vertex_count = -1;
+        tables.surface_count = -1;
+        EXPECT_EQ(lod_read_file(path.c_str(), &tables), c.result);
+        EXPECT_EQ(tables.vertex_count, c.vertices);
+        EXPECT_EQ(tables.surface_count, c.surfaces);
         if (c.result == LOD_OK) {
-            EXPECT_EQ(tables.vertex_count, 2) << c.what;
-            EXPECT_EQ(tables.switch_distance, 250.0f) << c.what;
+            EXPECT_EQ(tables.switch_distance, test_support::LOD_CASE_DISTANCE);
+            if (c.vertices > 0) {
+                EXPECT_EQ(vertices[size_t(c.vertices) - 1].x, float(c.vertices - 1));
+            }
         } else {
-            EXPECT_EQ(tables.vertex_count, 0) << c.what;
-            EXPECT_EQ(tables.surface_count, 0) << c.what;
             char why[LOD_FAILURE_TEXT_SIZE];
             lod_read_failure_text(why, c.result, &tables);
-            EXPECT_STREQ(why, c.why) << c.what;
+            EXPECT_EQ(why, c.why);
         }
     }
     EXPECT_EQ(lod_test::open_descriptor_count(), descriptors);
 }
+
+INSTANTIATE_TEST_SUITE_P(ImportersTables, LodReadingCore,
+                         ::testing::Values(test_support::LOD_IMPORT_LIMITS,
+                                           test_support::LOD_QX_LOAD_LIMITS),
+                         [](const ::testing::TestParamInfo<test_support::LodLimits> &reader) {
+                             return std::string(reader.param.name);
+                         });
 
 TEST_F(LodResults, MissingFileCannotBeOpened)
 {

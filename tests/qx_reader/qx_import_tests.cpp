@@ -20,10 +20,11 @@ std::string texture_record(const std::string &path, int texindex)
 std::string textured_lod_file(const std::vector<int> &texture_indices)
 {
     std::vector<std::string> surfaces;
-    for (int index : texture_indices)
+    for (int index : texture_indices) {
         surfaces.push_back("0888 " + std::to_string(index) + " 3 10 90 0 0 1 0 1 2 ");
+    }
     return lod_file("10.000000", {"0 0 0 0 0 0 0 0", "1 0 0 0 0 0 1 0", "0 1 0 0 0 0 0 1"},
-                    surfaces);
+                    surfaces, test_support::LF);
 }
 
 TEST_F(QxReaderTest, LoadsEachLevelFileAndPlacesItByTheModelMatrix)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_format.h"
 #include "qx_reader_fixture.h"
 
 namespace {
@@ -39,51 +40,78 @@ struct LimitCase {
 
 TEST_F(QxReaderTest, FilesBeyondATableOrBufferFailTheImportSayingWhichLimit)
 {
+    // The longest text each buffer holds: a size counts its terminator.
+    const int longest_line = QX_LINE_SIZE - 1;
+    const int longest_name = QX_NAME_SIZE - 1;
+    const int longest_text = QX_MODEL_TEXT_SIZE - 1;
+    // Slot 0 of each stack is the top level's.
+    const int deepest = QX_LEVEL_STACK_SIZE - 1;
+    const int most_parts = QX_PARTS_STACK_SIZE - 1;
+    const std::string lod_tag = "[LOD:1]";
+    const auto record_line = [&lod_tag](int length) {
+        return lod_tag + std::string(size_t(length) - lod_tag.size(), 'x') + "\n";
+    };
+    // A comment's text is the model's text with its tag line and end mark.
+    const size_t comment_frame = comment("").size();
+    const size_t longest_comment = size_t(longest_text) - comment_frame;
+    const std::string texture = texture_record(std::string(size_t(longest_name), 'p'), "1");
     const LimitCase cases[] = {
-        {"1001 models", repeat("[FileReference]\nr\n", 1001), "error: more than 1000 models\r\n"},
-        {"1000 models", repeat("[FileReference]\nr\n", 1000), ""},
-        {"record line of 8192", "[LOD:1]" + std::string(8185, 'x') + "\n",
+        {"models past the table", repeat("[FileReference]\nr\n", QX_MAX_MODELS + 1),
+         "error: more than 1000 models\r\n"},
+        {"models filling the table", repeat("[FileReference]\nr\n", QX_MAX_MODELS), ""},
+        {"record line past its buffer", record_line(longest_line + 1),
          "error: record line longer than 8191 characters\r\n"},
-        {"record line of 8191", "[LOD:1]" + std::string(8184, 'x') + "\n", ""},
-        {"model name of 256", model(std::string(256, 'n')),
+        {"record line filling its buffer", record_line(longest_line), ""},
+        {"model name past its buffer", model(std::string(size_t(longest_name) + 1, 'n')),
          "error: model name longer than 255 characters\r\n"},
-        {"reference name of 256", "[FileReference]\n" + std::string(256, 'n') + "\n",
+        {"reference name past its buffer",
+         "[FileReference]\n" + std::string(size_t(longest_name) + 1, 'n') + "\n",
          "error: model name longer than 255 characters\r\n"},
-        {"model name of 255", model(std::string(255, 'n')), ""},
-        {"2000 nested levels", repeat("[Group:0]\n", 2000),
+        {"model name filling its buffer", model(std::string(size_t(longest_name), 'n')), ""},
+        {"levels nested past the stack", repeat("[Group:0]\n", deepest + 1),
          "error: more than 1999 nested levels\r\n"},
-        {"1999 nested levels", repeat("[Group:0]\n", 1999), ""},
-        {"3049 parts entries", repeat("[Parts:1]\n[ENDGroup:1]\n", 3049),
+        {"levels nested to the stack's depth", repeat("[Group:0]\n", deepest), ""},
+        {"parts blocks past the stack", repeat("[Parts:1]\n[ENDGroup:1]\n", most_parts + 1),
          "error: more than 3048 open parts blocks\r\n"},
-        {"3048 parts entries", repeat("[Parts:1]\n[ENDGroup:1]\n", 3048), ""},
-        {"pending text of 10000", comment(std::string(5000, 'c')) + comment(std::string(5000, 'c')),
+        {"parts blocks filling the stack", repeat("[Parts:1]\n[ENDGroup:1]\n", most_parts), ""},
+        {"two comments past the text buffer together",
+         comment(std::string(size_t(QX_MODEL_TEXT_SIZE) / 2, 'c')) +
+             comment(std::string(size_t(QX_MODEL_TEXT_SIZE) / 2, 'c')),
          "error: comment text for one model longer than 8191 characters\r\n"},
-        {"model text of 8192", comment(std::string(8180, 'c')) + model("m"),
+        {"model text past its buffer", comment(std::string(longest_comment + 1, 'c')) + model("m"),
          "error: model text longer than 8191 characters\r\n"},
-        {"model text of 8191", comment(std::string(8179, 'c')) + model("m"), ""},
-        {"comment of 8192", comment(std::string(8192, 'c')),
+        {"model text filling its buffer", comment(std::string(longest_comment, 'c')) + model("m"),
+         ""},
+        {"comment past its buffer", comment(std::string(size_t(longest_text) + 1, 'c')),
          "error: comment text longer than 8191 characters\r\n"},
-        {"comment of 8191", comment(std::string(8191, 'c')), ""},
+        {"comment filling its buffer", comment(std::string(size_t(longest_text), 'c')), ""},
         {"comment without '#'", "[Comment]\nno end", "error: comment text without '#'\r\n"},
-        {"comment too long once balanced", comment(std::string(5000, '(')),
+        // Each '(' gains its ')', which takes the text past its buffer.
+        {"comment past its buffer once balanced",
+         comment(std::string(size_t(QX_MODEL_TEXT_SIZE) / 2, '(')),
          "error: text longer than 8191 characters with its parentheses balanced\r\n"},
         // A DOF of type 3 makes no line, so its name can reach the limit alone.
-        {"DOF name of 8191",
-         "[DOF]\n3\n0 0 0 ; origin\n0 1 0 ; axis\n0 1 ; min max\n" + std::string(8191, 'n') + "#\n",
+        {"DOF name filling the text buffer",
+         "[DOF]\n3\n0 0 0 ; origin\n0 1 0 ; axis\n0 1 ; min max\n" +
+             std::string(size_t(longest_text), 'n') + "#\n",
          ""},
+        // Comment and name would fit; the DOF line between them does not.
         {"DOF line in front of a long text",
-         comment(std::string(8000, 'c')) + kDof + std::string(200, 'n') + "#\n",
+         comment(std::string(size_t(longest_text) - 200, 'c')) + kDof + std::string(200, 'n') +
+             "#\n",
          "error: comment text for one model longer than 8191 characters\r\n"},
-        {"texture index 1000", texture_record("a/b.bmp", "1000"),
+        {"texture index past the table", texture_record("a/b.bmp", std::to_string(QX_MAX_TEXTURES)),
          "error: texture index 1000 outside 0 to 999\r\n"},
         {"texture index -1", texture_record("a/b.bmp", "-1"),
          "error: texture index -1 outside 0 to 999\r\n"},
-        {"texture index 999", texture_record("a/b.bmp", "999"), ""},
-        {"texture path of 256", texture_record(std::string(256, 'p'), "1"),
+        {"last texture index of the table",
+         texture_record("a/b.bmp", std::to_string(QX_MAX_TEXTURES - 1)), ""},
+        {"texture path past its buffer",
+         texture_record(std::string(size_t(longest_name) + 1, 'p'), "1"),
          "error: texture path longer than 255 characters\r\n"},
-        {"texture path of 255", texture_record(std::string(255, 'p'), "1"), ""},
-        {"texture holder text beyond 32767",
-         repeat(texture_record(std::string(255, 'p'), "1"), 100),
+        {"texture path filling its buffer", texture, ""},
+        {"texture holder text past its buffer",
+         repeat(texture, QX_HOLDER_TEXT_SIZE / int(texture.size()) + 1),
          "error: texture file text longer than 32767 characters\r\n"},
     };
     for (const LimitCase &c : cases) {
@@ -107,7 +135,8 @@ TEST_F(QxReaderTest, FilesBeyondATableOrBufferFailTheImportSayingWhichLimit)
 TEST_F(QxReaderTest, HeaderWordBeyondItsBufferFailsTheImport)
 {
     const std::string path =
-        write_crlf("word.qx", "[FileHeader]\n1 ; major\n0 ; minor\n" + std::string(64, 'w') + "\n");
+        write_crlf("word.qx", "[FileHeader]\n1 ; major\n0 ; minor\n" +
+                                  std::string(size_t(QX_HEADER_WORD_SIZE), 'w') + "\n");
     test_support::StdoutCapture capture;
     EXPECT_EQ(import(path), nullptr);
     EXPECT_EQ(capture.text(), "error: header word longer than 63 characters\r\n");
@@ -115,8 +144,8 @@ TEST_F(QxReaderTest, HeaderWordBeyondItsBufferFailsTheImport)
 
 TEST_F(QxReaderTest, BasePathBeyondItsBufferFailsAndLodNamesThatDoNotFitSkipTheSlot)
 {
-    // The base path (up to the first '.') holds 259 characters.
-    const size_t room = 259 - temp_.dir().size() - 1;
+    // The base path (up to the first '.') fills its buffer.
+    const size_t room = size_t(QX_IMPORT_BASE_PATH_SIZE - 1) - temp_.dir().size() - 1;
     const std::string at_limit = write_qx(std::string(room, 'b') + ".qx", model("m", {1}));
     test_support::StdoutCapture capture;
     HostObject *root = import(at_limit);
@@ -143,75 +172,81 @@ TEST_F(QxReaderTest, BasePathBeyondItsBufferFailsAndLodNamesThatDoNotFitSkipTheS
               std::vector<std::string>{"can't open file '" + missing + "' for reading"});
 }
 
-TEST_F(QxReaderTest, LodFilesBeyondTheLoadingLimitsFailOnlyTheirSlot)
-{
-    const std::string vertex = "0 0 0 0 0 0 0 0";
-    const std::string surface = "0888 0 3 10 90 0 0 1 0 1 2";
-    const std::vector<std::string> three(3, vertex);
-    const std::string refused = "error: LOD file " + temp_.path("lim001.lod") + " refused: ";
-    const struct {
-        const char *label;
-        std::string file;
-        std::string printed;  // "" when the file loads
-    } cases[] = {
-        {"12000 vertices, 4000 surfaces",
-         lod_file("1.0", std::vector<std::string>(12000, vertex),
-                  std::vector<std::string>(4000, surface)),
-         ""},
-        {"12001 vertices", lod_file("1.0", std::vector<std::string>(12001, vertex), {}),
-         refused + "the vertex count 12001 is more than the table holds (at most 12000)\r\n"},
-        {"4001 surfaces", lod_file("1.0", three, std::vector<std::string>(4001, surface)),
-         refused + "the surface count 4001 is more than the table holds (at most 4000)\r\n"},
-        {"corners past the vertices",
-         lod_file("1.0", three, {surface, "0888 0 3 10 90 0 0 1 1 2 3"}),
-         refused + "surface 1 has corners past the vertices read\r\n"},
-        {"negative vertex count", "1 LODShape\n1\n1.0\n-1\n0\n",
-         refused + "the vertex count -1 is below 0\r\n"},
-        {"negative surface count",
-         "1 LODShape\n1\n1.0\n3\n" + vertex + "\n" + vertex + "\n" + vertex + "\n-2\n",
-         refused + "the surface count -2 is below 0\r\n"},
-        {"surface count that does not convert", "1 LODShape\n1\n1.0\n0\nsome\n",
-         refused + "the surface count does not convert\r\n"},
-        {"vertex that does not convert", lod_file("1.0", {vertex, "0 0 x 0 0 0 0 0"}, {}),
-         refused + "vertex 1 does not convert\r\n"},
-        {"surface that does not convert", lod_file("1.0", three, {"0888 0 3 10 90 0 0 1"}),
-         refused + "surface 0 does not convert\r\n"},
-        {"distance that is not a number", "1 LODShape\n1\nfar\n0\n0\n",
-         refused + "the level-switch distance is not a number\r\n"},
-        {"texture index 1000", lod_file("1.0", three, {"0888 1000 3 10 90 0 0 1 0 1 2"}),
-         "error: LOD file texture index 1000 beyond 999\r\n"},
-        {"negative texture index", lod_file("1.0", three, {"0888 -1 3 10 90 0 0 1 0 1 2"}),
-         "error: LOD file texture index 4294967295 beyond 999\r\n"},
-        {"texture index 999", lod_file("1.0", three, {"0888 999 3 10 90 0 0 1 0 1 2"}), ""},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.label);
-        standin::reset_scene();
-        write_crlf("lim001.lod", c.file);
-        write_crlf("lim002.lod", triangle_lod_file());
-        const std::string path = write_qx("lim.qx", model("m", {1, 2}));
-        test_support::StdoutCapture capture;
-        HostObject *root = import(path);
-        const std::string printed = capture.text();
-        ASSERT_NE(root, nullptr);
-        if (!c.printed.empty()) {
-            EXPECT_EQ(printed, c.printed);
-            EXPECT_EQ(tree_names(root), "[0]m{lim002.lod}");
+// Each file is the mesh of the last level of a model whose first level is a
+// triangle: one that does not load leaves out its level alone.
+class QxLevelMeshes : public QxReaderTest {
+  protected:
+    void read_each(const std::vector<test_support::LodFileCase> &cases)
+    {
+        const std::string level = temp_.path("lim002.lod");
+        for (const test_support::LodFileCase &c : cases) {
+            SCOPED_TRACE(c.name);
+            standin::reset_scene();
+            write_crlf("lim001.lod", triangle_lod_file());
+            test_support::write_file(level, c.text);
+            const std::string path = write_qx("lim.qx", model("m", {1, 2}));
+            const int descriptors = test_support::open_descriptor_count();
+            test_support::StdoutCapture capture;
+            HostObject *root = import(path);
+            const std::string printed = capture.text();
+            EXPECT_EQ(test_support::open_descriptor_count(), descriptors);
+            ASSERT_NE(root, nullptr);
+            if (c.result == LOD_OK) {
+                EXPECT_EQ(printed, "");
+                ASSERT_EQ(tree_names(root), "[0]m{lim001.lod lim002.lod}");
+                EXPECT_TRUE(standin::dialogs().empty());
+                HostObject *group = standin::object_children(root).at(0);
+                HostObject *mesh = standin::object_children(group).at(1);
+                EXPECT_EQ(data_of(mesh), test_support::LOD_CASE_KEY);
+                const std::vector<HostVertex *> vertices = standin::object_vertices(mesh);
+                ASSERT_EQ(vertices.size(), size_t(c.vertices));
+                EXPECT_EQ(standin::object_surfaces(mesh).size(), size_t(c.surfaces));
+                if (!vertices.empty()) {
+                    EXPECT_EQ(vertices.back()->x, float(c.vertices - 1));
+                }
+                continue;
+            }
+            EXPECT_EQ(tree_names(root), "[0]m{lim001.lod}");
+            if (c.result == LOD_NOT_LOD_FILE) {
+                EXPECT_EQ(printed, "");
+                EXPECT_EQ(
+                    standin::dialogs(),
+                    std::vector<std::string>{"file " + level +
+                                             " is not a LOD file - 'LODShape' header not found"});
+                continue;
+            }
+            EXPECT_EQ(printed, !c.qx_printed.empty()
+                                   ? c.qx_printed
+                                   : "error: LOD file " + level + " refused: " + c.why + "\r\n");
             EXPECT_EQ(standin::dialogs(), std::vector<std::string>{"QX import failed"});
-        } else {
-            EXPECT_EQ(printed, "");
-            EXPECT_EQ(tree_names(root), "[0]m{lim001.lod lim002.lod}");
-            EXPECT_TRUE(standin::dialogs().empty());
+            EXPECT_EQ(standin::status_line(), "import failed");
         }
     }
+};
+
+TEST_F(QxLevelMeshes, EachLodFileLoadsWholeOrFailsOnlyItsLevel)
+{
+    read_each(test_support::lod_file_cases(test_support::LOD_QX_LOAD_LIMITS));
 }
 
-TEST_F(QxReaderTest, FailedMeshShowsImportFailedOnTheStatusLine)
+// The LOD file's texture index names an entry of the importer's texture table.
+TEST_F(QxLevelMeshes, TextureIndexPastTheTableFailsOnlyItsLevel)
 {
-    write_crlf("st001.lod", "1 LODShape\n1\n1.0\n-1\n0\n");
-    HostObject *root = import(write_qx("st.qx", model("m", {1})));
-    ASSERT_NE(root, nullptr);
-    EXPECT_EQ(standin::status_line(), "import failed");
+    const std::vector<std::string> three = test_support::numbered_vertices(3);
+    const std::string past = std::to_string(QX_MAX_TEXTURES);
+    const std::string last = std::to_string(QX_MAX_TEXTURES - 1);
+    read_each({
+        {"texture index past the table",
+         lod_file("250", three, {"0888 " + past + " 3 10 90 0 0 1 0 1 2"}, test_support::CRLF),
+         LOD_TEXTURE_BEYOND_TABLE, 0, 0, "", "error: LOD file texture index 1000 beyond 999\r\n"},
+        {"negative texture index",
+         lod_file("250", three, {"0888 -1 3 10 90 0 0 1 0 1 2"}, test_support::CRLF),
+         LOD_TEXTURE_BEYOND_TABLE, 0, 0, "",
+         "error: LOD file texture index 4294967295 beyond 999\r\n"},
+        {"last texture index of the table",
+         lod_file("250", three, {"0888 " + last + " 3 10 90 0 0 1 0 1 2"}, test_support::CRLF),
+         LOD_OK, 3, 1},
+    });
 }
 
 }  // namespace

@@ -17,40 +17,10 @@ std::string model(const std::string &name, const std::vector<int> &levels, int p
     return text;
 }
 
-std::string lod_file(const std::string &distance, const std::vector<std::string> &vertices,
-                     const std::vector<std::string> &surfaces)
-{
-    std::string text = "1 LODShape\n1\n" + distance + "\n" + std::to_string(vertices.size()) + "\n";
-    for (const std::string &vertex : vertices)
-        text += vertex + "\n";
-    text += std::to_string(surfaces.size()) + "\n";
-    for (const std::string &surface : surfaces)
-        text += surface + "\n";
-    return text;
-}
-
 std::string triangle_lod_file()
 {
     return lod_file("250.000000", {"0 0 0 0 0 0 0 0", "1 0 0 0 0 0 1 0", "0 1 0 0 0 0 0 1"},
-                    {"0888 0 3 10 90 0 0 1 0 1 2 "});
-}
-
-std::string text_or_null(const char *text)
-{
-    return text ? std::string(text) : std::string("<null>");
-}
-
-std::string name_of(HostObject *object)
-{
-    return text_or_null(host_object_get_name(object));
-}
-std::string data_of(HostObject *object)
-{
-    return text_or_null(host_object_get_data(object));
-}
-std::string url_of(HostObject *object)
-{
-    return text_or_null(host_object_get_url(object));
+                    {"0888 0 3 10 90 0 0 1 0 1 2 "}, test_support::LF);
 }
 
 std::vector<float> url_matrix(HostObject *object)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lod_files.h"
 #include "test_support.h"
 
 namespace qx_test {
@@ -24,17 +25,15 @@ const char *const kIdentityUrl = "1.000000000 0.0000000000 0.0000000000 0.000000
 // A [Model] record with up to five level numbers (the rest -1) and a parts number.
 std::string model(const std::string &name, const std::vector<int> &levels = {}, int parts = -1);
 
-// An LOD mesh file (LF; crlf() on write): the header with the distance
-// line, then the vertex lines and the surface lines with their counts.
-std::string lod_file(const std::string &distance, const std::vector<std::string> &vertices,
-                     const std::vector<std::string> &surfaces);
-// One triangle: vertices (0,0,0), (1,0,0), (0,1,0), texture_index 0.
+using test_support::data_of;
+using test_support::lod_file;
+using test_support::name_of;
+using test_support::url_of;
+
+// One triangle: vertices (0,0,0), (1,0,0), (0,1,0), texture_index 0 (LF;
+// crlf() on write).
 std::string triangle_lod_file();
 
-std::string text_or_null(const char *text);
-std::string name_of(HostObject *object);
-std::string data_of(HostObject *object);
-std::string url_of(HostObject *object);
 // The sixteen numbers of an object URL text.
 std::vector<float> url_matrix(HostObject *object);
 // Names of the subtree below object: "a{b c} d" lists a with its children

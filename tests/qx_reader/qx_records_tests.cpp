@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qx_format.h"
 #include "qx_reader_fixture.h"
 
 namespace {
@@ -216,8 +217,10 @@ TEST_F(QxReaderTest, ReadsAnyHeaderIntoItsHolderWithDecimalNumbers)
          "[FileHeader]\n1 ; major\n0 ; minor\n[Group:0]\n", "[0]a"},
         {"no header: the first tag line becomes the word", "[Group:0]\n" + model("a"), true,
          "[FileHeader]\n0 ; major\n0 ; minor\nGroup:0]\n", "[0]a"},
-        {"a word of 63 characters",
-         "[FileHeader]\n1 ; major\n0 ; minor\n" + std::string(63, 'w') + "\n", true, nullptr, ""},
+        {"a word filling its buffer",
+         "[FileHeader]\n1 ; major\n0 ; minor\n" +
+             std::string(size_t(QX_HEADER_WORD_SIZE) - 1, 'w') + "\n",
+         true, nullptr, ""},
         {"empty file", "", true, "[FileHeader]\n0 ; major\n0 ; minor\n\n", ""},
     };
     for (const HeaderCase &c : cases) {
@@ -336,7 +339,7 @@ TEST_F(QxReaderTest, MalformedDofFailsTheImportWithoutEndingTheHost)
         {"CR without LF", "(x)#\rx\n", "error: <lf> expected"},
         {"end of file before '#'", "(x)", "error: <cr> expected"},
         {"end of file right after '#'", "(x)#", "error: <cr> expected"},
-        {"name text reaching 8192 characters", std::string(8192, 'n') + "#\r\n",
+        {"name text past its buffer", std::string(size_t(QX_MODEL_TEXT_SIZE), 'n') + "#\r\n",
          "error: <cr> expected"},
     };
     for (const auto &c : cases) {

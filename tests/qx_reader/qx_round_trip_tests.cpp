@@ -192,7 +192,7 @@ TEST_F(QxReaderTest, LongCommentsOfDofLinesImportAndComeBackAsTheyWereImported)
         write_crlf("long002.lod",
                    lod_file("250.000000",
                             {"-1 -1 0 0 0 0 0 0", "1 -1 0 0 0 0 1 0", "0 1 0 0 0 0 0 1"},
-                            {"0888 0 3 10 90 0 0 1 0 1 2 "}));
+                            {"0888 0 3 10 90 0 0 1 0 1 2 "}, test_support::LF));
         const std::string path = write_qx("long.qx", c.records + model("m", c.levels));
         std::vector<HostObject *> imported;
         test_support::StdoutCapture capture;

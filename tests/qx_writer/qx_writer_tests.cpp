@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "lod_mesh.h"
+#include "qx_format.h"
 #include "standin_host.h"
 #include "test_support.h"
 
@@ -23,6 +25,8 @@ namespace {
 using test_support::add_surface;
 using test_support::add_vertex;
 using test_support::crlf;
+using test_support::crlf_fault;
+using test_support::crlf_lines;
 using test_support::file_exists;
 using test_support::make_object;
 using test_support::read_file;
@@ -98,37 +102,16 @@ class QxWriterTest : public test_support::HostTest {
     int material_ = 0;
 };
 
-// Lines of a QX file, each without its CR LF.
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find("\r\n", start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
 // The tag lines alone, in file order: the skeleton of the tree.
 std::vector<std::string> tags_of(const std::string &text)
 {
     std::vector<std::string> tags;
-    for (const std::string &line : lines_of(text))
-        if (!line.empty() && line[0] == '[')
+    for (const std::string &line : crlf_lines(text)) {
+        if (!line.empty() && line[0] == '[') {
             tags.push_back(line.substr(0, line.find(' ')));
+        }
+    }
     return tags;
-}
-
-bool every_lf_follows_cr(const std::string &text)
-{
-    for (size_t i = 0; i < text.size(); ++i)
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            return false;
-    return true;
 }
 
 std::string between(const std::string &text, const std::string &from, const std::string &to)
@@ -183,7 +166,7 @@ TEST_F(QxWriterTest, WritesTheTankExampleByteForByte)
     EXPECT_EQ(mesh.substr(0, 12), "1 LODShape\r\n");
     EXPECT_NE(mesh.find("\r\n-1.000000000 -0.5000000000 0.0000000000 "), std::string::npos);
     EXPECT_NE(mesh.find("\r\n0.0000000000 0.5000000000 0.0000000000 "), std::string::npos);
-    EXPECT_TRUE(every_lf_follows_cr(mesh));
+    EXPECT_EQ(crlf_fault(mesh), "");
     EXPECT_TRUE(file_exists("D:\\out\\tank001.lod"));
 }
 
@@ -214,7 +197,7 @@ TEST_F(QxWriterTest, NumbersNestedGroupsAndPartsBlocks)
     EXPECT_NE(text.find("middle\r\n-1 ; no LOD specified\r\n"), std::string::npos);
     EXPECT_NE(text.find("1 ; Parts number\r\n[ENDGroup:1]"), std::string::npos);
     EXPECT_NE(text.find("0 ; Parts number\r\n[ENDGroup:3]"), std::string::npos);
-    EXPECT_TRUE(every_lf_follows_cr(text));
+    EXPECT_EQ(crlf_fault(text), "");
 }
 
 TEST_F(QxWriterTest, MeshChildWithChildrenOpensAnEmptyPartsBlock)
@@ -258,7 +241,7 @@ TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
 
     ASSERT_EQ(run_export("my.models/tank.qx", host_get_world()), 1);
     const std::string text = read_file("my.models/tank.qx");
-    EXPECT_EQ(lines_of(text).at(4), "[LOD:1] ; my001.lod");
+    EXPECT_EQ(crlf_lines(text).at(4), "[LOD:1] ; my001.lod");
     EXPECT_TRUE(file_exists("my001.lod"));
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"the path 'my.models/tank.qx' holds a '.' before its file "
@@ -427,7 +410,7 @@ TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
               std::vector<std::string>{"the model name of '[0]two\nlines' holds a line break; "
                                        "only its first line is written"});
     const std::string text = read_file(path);
-    EXPECT_TRUE(every_lf_follows_cr(text)) << text;
+    EXPECT_EQ(crlf_fault(text), "") << text;
     EXPECT_EQ(text.substr(0, text.find("[Group:0]")),
               crlf("[FileHeader]\n1 ; major\n0 ; minor\nTEST\n") + "[LOD:1] ; " + base_text +
                   "001.lod\r\n");
@@ -463,7 +446,7 @@ TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
         char number[16];
         std::snprintf(number, sizeof number, "%.3d", c.level);
         const std::string file = base() + number + ".lod";
-        EXPECT_EQ(lines_of(text).at(0), "[LOD:" + std::to_string(c.level) + "] ; " + file)
+        EXPECT_EQ(crlf_lines(text).at(0), "[LOD:" + std::to_string(c.level) + "] ; " + file)
             << (c.name ? c.name : "(no name)");
         EXPECT_TRUE(file_exists(file)) << file;
         char slot[512];
@@ -604,8 +587,11 @@ TEST_F(QxWriterTest, DofLinesTooLongWithTenDigitsAreWrittenShort)
     const char *quarter_turn = "0 -1 0 10 1 0 0 0 0 0 1 0 0 0 0 1";
     const char *moved = "1 0 0 0.5 0 1 0 0.25 0 0 1 0 0 0 0 1";
     const std::string typed = repeat_line("(dofTranslate 0,1,0,-2,2 s)", 110);
+    // With its "[Comment]\n" and "#\n", the text fills what an import reads.
+    const size_t frame = std::string("[Comment]\n#\n").size();
+    const std::string rotations = repeat_line("(dofRotate 1,2,3,0,0,1,-1,1 a)", 263);
     const std::string at_limit =
-        repeat_line("(dofRotate 1,2,3,0,0,1,-1,1 a)", 263) + std::string(26, 'x');
+        rotations + std::string(size_t(QX_MODEL_TEXT_SIZE - 1) - frame - rotations.size(), 'x');
     const struct {
         const char *name;
         const char *url;
@@ -790,7 +776,7 @@ TEST_F(QxWriterTest, RefusedMeshesAreLeftBitForBit)
     };
     const Case cases[] = {
         {"over the writer's vertex limit",
-         24001,
+         LOD_MAX_SOURCE_VERTICES + 1,
          {1000.1f, -2000.3f, 0.7f},
          "can't export 'g001.lod' as a LOD file: it has more vertices than 24000"},
         {"an infinite vertex",
@@ -898,26 +884,28 @@ TEST_F(QxWriterTest, FileWithoutHeaderRecordIsWrittenWithADialog)
 // is written as before, but reported.
 TEST_F(QxWriterTest, MoreModelsThanAnImportReadsAreReported)
 {
-    const int limit = 1000;
+    const int limit = QX_MAX_MODELS;
     for (const int models : {limit, limit + 1}) {
         SCOPED_TRACE(models);
         standin::reset_scene();
         add_header();
-        for (int i = 0; i < models; ++i)
-            make_object(HOST_OBJECT_GROUP, ("[" + std::to_string(i) + "]m").c_str(),
-                        host_get_world());
+        for (int i = 0; i < models; ++i) {
+            make_object(HOST_OBJECT_GROUP, ("[" + std::to_string(i) + "]m").c_str(), host_get_world());
+        }
         const std::string text = export_text(host_get_world(), models > limit ? 0 : 1);
         size_t records = 0;
-        for (const std::string &tag : tags_of(text))
+        for (const std::string &tag : tags_of(text)) {
             records += tag == "[Model]";
+        }
         EXPECT_EQ(records, size_t(models));
-        if (models > limit)
+        if (models > limit) {
             EXPECT_EQ(standin::dialogs(),
                       std::vector<std::string>{"'[1000]m' is model 1001 of the file; an import "
                                                "reads at most 1000 models and will not read the "
                                                "file"});
-        else
+        } else {
             EXPECT_TRUE(standin::dialogs().empty());
+        }
     }
 }
 
@@ -951,7 +939,9 @@ TEST_F(QxWriterTest, MeshFileCarriesNormalsOfItsOwnFrame)
 TEST_F(QxWriterTest, FailuresReturnZero)
 {
     const std::string missing_dir = temp_.path("no/such/dir/x.qx");
-    const std::string long_path = temp_.path(std::string(300, 'a') + ".qx");
+    // One character past what the path buffer holds.
+    const std::string long_path = temp_.path(
+        std::string(size_t(QX_EXPORT_PATH_SIZE) - temp_.dir().size() - 1 - 3, 'a') + ".qx");
 
     struct Case {
         const char *name;
@@ -992,10 +982,14 @@ TEST_F(QxWriterTest, MeshFileNamesLongerThanAnImportReadsAreLeftOut)
     add_header();
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
+    // The path cut at its '.', with "001.lod", is one character past what an
+    // import reads.
+    const std::string level_file = "001.lod";
+    const size_t cut = size_t(QX_IMPORT_LOD_NAME_SIZE) - level_file.size();
     const std::string folder = temp_.dir() + "/";
-    const std::string path = folder + std::string(252 - folder.size() - 3, 'p') + ".qx";
-    ASSERT_EQ(path.size(), 252u);
-    const std::string mesh_file = path.substr(0, 249) + "001.lod";
+    const std::string path = folder + std::string(cut - folder.size(), 'p') + ".qx";
+    const std::string mesh_file = path.substr(0, cut) + level_file;
+    ASSERT_EQ(mesh_file.size(), size_t(QX_IMPORT_LOD_NAME_SIZE));
 
     EXPECT_EQ(run_export(path, host_get_world()), 0);
     EXPECT_EQ(standin::dialogs(),
@@ -1033,8 +1027,9 @@ TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
 {
     add_header();
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]big", host_get_world());
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= QX_MAX_LODS + 1; ++i) {
         make_mesh(("big00" + std::to_string(i) + ".lod").c_str(), group, float(i));
+    }
 
     // The sixth mesh would not come back with an import: not a full success.
     const std::string text = export_text(host_get_world(), 0);
@@ -1043,12 +1038,13 @@ TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
                                        "[Model] record, the others are written to their files "
                                        "alone"});
     std::string slots;
-    for (int i = 1; i <= 5; ++i)
+    for (int i = 1; i <= QX_MAX_LODS; ++i) {
         slots += std::to_string(i) + " ; " + base() + "00" + std::to_string(i) + ".lod\r\n";
+    }
     EXPECT_NE(text.find("[Model]\r\nbig\r\n" + slots + "-1 ; no Parts specified\r\n"),
               std::string::npos)
         << text;
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= QX_MAX_LODS + 1; ++i) {
         EXPECT_NE(text.find("[LOD:" + std::to_string(i) + "]"), std::string::npos);
         EXPECT_TRUE(file_exists(base() + "00" + std::to_string(i) + ".lod"));
     }
@@ -1061,7 +1057,7 @@ TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
 {
     add_header();
     HostObject *world = host_get_world();
-    const std::string long_name = "[0]" + std::string(300, 'n');
+    const std::string long_name = "[0]" + std::string(size_t(QX_NAME_SIZE), 'n');
     make_object(HOST_OBJECT_GROUP, long_name.c_str(), world);
     HostObject *big = make_object(HOST_OBJECT_GROUP, "[1]big", world);
     object_set_url(big, IDENTITY_URL);
@@ -1083,7 +1079,8 @@ TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
     EXPECT_EQ(standin::dialogs()[0], "the model name of '" + long_name +
                                          "' is longer than 255 characters; it is written cut "
                                          "short");
-    EXPECT_NE(text.find("[Model]\r\n" + std::string(255, 'n') + "\r\n-1"), std::string::npos);
+    EXPECT_NE(text.find("[Model]\r\n" + std::string(size_t(QX_NAME_SIZE) - 1, 'n') + "\r\n-1"),
+              std::string::npos);
     // Texts an import could not read would break the file: left out.
     EXPECT_EQ(standin::dialogs()[1], "the data string of '[1]big' is longer than an import reads "
                                      "back (8191 characters, its DOF lines written out), so it is "

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "lod_mesh.h"
 #include "mutator.h"
 #include "robustness_support.h"
 
@@ -44,10 +45,10 @@ void check_imported_mesh(HostObject *object, const std::vector<HostObject *> &ma
     const char *url = host_object_get_url(object);
     EXPECT_TRUE(url != nullptr && std::string(url) == kIdentityUrl) << record.where();
     const std::vector<HostVertex *> vertices = standin::object_vertices(object);
-    EXPECT_LE(vertices.size(), 15500u) << record.where();
+    EXPECT_LE(vertices.size(), size_t(LOD_IMPORT_MAX_VERTICES)) << record.where();
     const std::set<const HostVertex *> own(vertices.begin(), vertices.end());
     const std::vector<HostSurface *> surfaces = standin::object_surfaces(object);
-    EXPECT_LE(surfaces.size(), 4000u) << record.where();
+    EXPECT_LE(surfaces.size(), size_t(LOD_IMPORT_MAX_SURFACES)) << record.where();
     for (HostSurface *surface : surfaces) {
         int corners = 0;
         for (HostList *node = surface->corners; node != nullptr; node = node->next, ++corners) {

@@ -4,6 +4,9 @@
 #include <cctype>
 #include <utility>
 
+#include "lod_mesh.h"
+#include "qx_format.h"
+
 namespace robustness {
 
 namespace {
@@ -13,15 +16,47 @@ namespace {
 const char kSpecialBytes[] = {'\r', '\n', ' ', '\t', '#',  '[',    ']',    ':', ';', '-',
                               '.',  'e',  '0', '9',  '\0', '\x1a', '\xff', '(', ')', '/'};
 
-const char *const kExtremeNumbers[] = {
-    "-1",          "0",          "1",          "-0",         "2147483647",
-    "-2147483648", "2147483648", "4294967295", "4294967296", "99999999999999999999",
-    "1e39",        "-1e39",      "1e-45",      "1e308",      "3.4028235e38",
-    "nan",         "-nan",       "inf",        "-inf",       "0x1p3",
-    "15500",       "15501",      "12000",      "12001",      "4000",
-    "4001",        "999",        "1000",       "255",        "256",
-    "8191",        "8192",       "fffffffff",  "1.5",        "",
-    "abc",         "+",          "-",          "1e",         "00000000000000000000001"};
+// The readers' limits appear at and just past each.
+const std::string kExtremeNumbers[] = {"-1",
+                                       "0",
+                                       "1",
+                                       "-0",
+                                       "2147483647",
+                                       "-2147483648",
+                                       "2147483648",
+                                       "4294967295",
+                                       "4294967296",
+                                       "99999999999999999999",
+                                       "1e39",
+                                       "-1e39",
+                                       "1e-45",
+                                       "1e308",
+                                       "3.4028235e38",
+                                       "nan",
+                                       "-nan",
+                                       "inf",
+                                       "-inf",
+                                       "0x1p3",
+                                       std::to_string(LOD_IMPORT_MAX_VERTICES),
+                                       std::to_string(LOD_IMPORT_MAX_VERTICES + 1),
+                                       std::to_string(LOD_QX_LOAD_MAX_VERTICES),
+                                       std::to_string(LOD_QX_LOAD_MAX_VERTICES + 1),
+                                       std::to_string(LOD_IMPORT_MAX_SURFACES),
+                                       std::to_string(LOD_IMPORT_MAX_SURFACES + 1),
+                                       std::to_string(QX_MAX_TEXTURES - 1),
+                                       std::to_string(QX_MAX_TEXTURES),
+                                       std::to_string(QX_NAME_SIZE - 1),
+                                       std::to_string(QX_NAME_SIZE),
+                                       std::to_string(QX_MODEL_TEXT_SIZE - 1),
+                                       std::to_string(QX_MODEL_TEXT_SIZE),
+                                       "fffffffff",
+                                       "1.5",
+                                       "",
+                                       "abc",
+                                       "+",
+                                       "-",
+                                       "1e",
+                                       "00000000000000000000001"};
 
 bool is_number_byte(char c)
 {
@@ -147,7 +182,8 @@ void Mutator::repeat_lines(std::string &text)
     const size_t last = first + below(std::min<uint32_t>(12, uint32_t(lines.size() - first)));
     const size_t start = lines[first].start;
     const std::string block = text.substr(start, lines[last].start + lines[last].length - start);
-    const uint32_t repeats[] = {2, 10, 999, 1000, 1001, 2000, 3100};
+    const uint32_t repeats[] = {
+        2, 10, QX_MAX_MODELS - 1, QX_MAX_MODELS, QX_MAX_MODELS + 1, QX_LEVEL_STACK_SIZE, 3100};
     uint32_t count = repeats[below(sizeof repeats / sizeof repeats[0])];
     const size_t byte_limit = 1u << 22;
     if (block.size() * count > byte_limit)
@@ -219,7 +255,17 @@ void Mutator::insert_long_line(std::string &text)
     const std::vector<Line> lines = lines_of(text);
     const size_t at = lines.empty() ? 0 : lines[below(static_cast<uint32_t>(lines.size()))].start;
     // Around the readers' buffer sizes: names, words, record lines, texts.
-    const size_t lengths[] = {63, 64, 255, 256, 260, 999, 1000, 8191, 8192, 9000, 40000};
+    const size_t lengths[] = {QX_HEADER_WORD_SIZE - 1,
+                              QX_HEADER_WORD_SIZE,
+                              QX_NAME_SIZE - 1,
+                              QX_NAME_SIZE,
+                              QX_IMPORT_BASE_PATH_SIZE,
+                              999,
+                              1000,
+                              QX_LINE_SIZE - 1,
+                              QX_LINE_SIZE,
+                              9000,
+                              40000};
     const size_t length = lengths[below(sizeof lengths / sizeof lengths[0])];
     std::string line;
     if (chance(2)) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include "qx_format.h"
 #include "robustness_support.h"
 
 namespace robustness {
@@ -19,8 +20,9 @@ namespace fs = std::filesystem;
 
 const uint32_t kBaseDofTextSeed = 1812;
 // What the importer takes for a model's text: "[Comment]\n", the comment
-// and "#\n" within 8191 characters.
-const size_t kLongestComment = 8191 - 12;
+// and "#\n" within its text buffer.
+const size_t kLongestComment =
+    size_t(QX_MODEL_TEXT_SIZE - 1) - (sizeof "[Comment]\n" - 1) - (sizeof "#\n" - 1);
 
 // Integers through modulo, so that a seed gives the same case everywhere.
 uint32_t below(std::mt19937 &random, uint32_t n)

@@ -20,6 +20,8 @@
 #include <random>
 #include <sstream>
 
+#include "lod_mesh.h"
+#include "qx_format.h"
 #include "robustness_support.h"
 #include "scene_record.h"
 
@@ -29,6 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const uint32_t kBaseRoundTripSeed = 4104;
+// Surfaces of the most corners whose corners fill a QX level's table.
+const int SURFACES_FILLING_A_LEVEL = LOD_QX_LOAD_MAX_VERTICES / LOD_MAX_CORNERS;
+static_assert(SURFACES_FILLING_A_LEVEL * LOD_MAX_CORNERS == LOD_QX_LOAD_MAX_VERTICES,
+              "whole surfaces of the most corners fill a level");
 
 // Integers through modulo and floats from them, so that a seed gives the
 // same case on every platform.
@@ -948,17 +954,17 @@ struct TableScene {
         return group;
     }
 
-    // A mesh of surfaces of 20 corners, each on vertices of its own.
+    // A mesh of surfaces of the most corners, each on vertices of its own.
     HostObject *many_corners(HostObject *parent, int surfaces) const
     {
         HostObject *mesh = test_support::make_object(HOST_OBJECT_PLAIN, "big001.lod", parent);
         for (int s = 0; s < surfaces; ++s) {
             std::vector<int> corners;
-            for (int c = 0; c < 20; ++c) {
-                const double angle = 6.283185307 * c / 20;
+            for (int c = 0; c < LOD_MAX_CORNERS; ++c) {
+                const double angle = 6.283185307 * c / LOD_MAX_CORNERS;
                 test_support::add_vertex(mesh, float(std::cos(angle)), float(std::sin(angle)),
                                          float(s) / 64.0f);
-                corners.push_back(20 * s + c);
+                corners.push_back(LOD_MAX_CORNERS * s + c);
             }
             test_support::add_surface(mesh, corners, {}, {}, material);
         }
@@ -1105,13 +1111,13 @@ TEST_F(EveryKindRoundTrip, EachCaseFoundBeforeReadsBackOrIsReported)
         {"a level of 12000 corners reads back",
          [](const TableScene &t) {
              t.header(host_get_world());
-             t.many_corners(t.model(host_get_world(), "[0]big"), 600);
+             t.many_corners(t.model(host_get_world(), "[0]big"), SURFACES_FILLING_A_LEVEL);
          },
          1, nullptr},
         {"a level of 12020 corners is left out",
          [](const TableScene &t) {
              t.header(host_get_world());
-             t.many_corners(t.model(host_get_world(), "[0]big"), 601);
+             t.many_corners(t.model(host_get_world(), "[0]big"), SURFACES_FILLING_A_LEVEL + 1);
          },
          0, "more corners in all than 12000"},
         {"a texture index no import reads is left out",
@@ -1119,7 +1125,7 @@ TEST_F(EveryKindRoundTrip, EachCaseFoundBeforeReadsBackOrIsReported)
              t.header(host_get_world());
              HostObject *tank = t.modelled("[0]tank", "tank001.lod", 0);
              HostMaterial *material = new_material_rgb(0x808080);
-             material->texture_index = 1000;
+             material->texture_index = QX_MAX_TEXTURES;
              const int index = host_palette_get_new_material_index(material);
              standin::object_surfaces(standin::object_children(tank)[0])[0]->palette_index =
                  static_cast<unsigned short>(index);

@@ -236,21 +236,6 @@ std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &a
     return "";
 }
 
-std::string crlf_fault(const std::string &bytes)
-{
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find("\r\n", start);
-        if (end == std::string::npos)
-            return "no CR LF at the end of: " + bytes.substr(start, 80);
-        const std::string line = bytes.substr(start, end - start);
-        if (line.find_first_of("\r\n") != std::string::npos)
-            return "a bare CR or LF in: " + line.substr(0, 80);
-        start = end + 2;
-    }
-    return "";
-}
-
 std::string unreadable_mesh_refusal(HostObject *mesh)
 {
     const char *text = host_object_get_name(mesh);
@@ -276,12 +261,6 @@ std::string unreadable_mesh_refusal(HostObject *mesh)
                "' has a vertex that is not a finite number; it is not "
                "written";
     return "";
-}
-
-std::string name_of(HostObject *object)
-{
-    const char *name = host_object_get_name(object);
-    return name != nullptr ? std::string(name) : std::string("<no name>");
 }
 
 bool starts_with(const std::string &text, const std::string &prefix)

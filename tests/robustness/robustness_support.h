@@ -63,9 +63,7 @@ VertexSnapshot snapshot_vertices(HostObject *root);
 // not-a-number); else the first difference.
 std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &after);
 
-// Empty when every line of bytes ends in CR LF and no bare CR or LF stands
-// in it; else the offending line.
-std::string crlf_fault(const std::string &bytes);
+using test_support::crlf_fault;
 
 // The dialog with which the LOD mesh writer must refuse mesh because its file
 // would not read back as the mesh: no vertices, no plain surface with
@@ -73,7 +71,7 @@ std::string crlf_fault(const std::string &bytes);
 // Empty when none of these holds.
 std::string unreadable_mesh_refusal(HostObject *mesh);
 
-std::string name_of(HostObject *object);
+using test_support::name_of;
 bool starts_with(const std::string &text, const std::string &prefix);
 
 }  // namespace robustness

@@ -145,6 +145,43 @@ std::string crlf(const std::string &text)
     return out;
 }
 
+// Splits bytes at each CR LF into lines (when lines is not null) as far as
+// they are sound; returns the first fault, or "".
+static std::string split_crlf(const std::string &bytes, std::vector<std::string> *lines)
+{
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            return "no CR LF at the end of: " + bytes.substr(start, 80);
+        }
+        const std::string line = bytes.substr(start, end - start);
+        if (line.find_first_of("\r\n") != std::string::npos) {
+            return "a bare CR or LF in: " + line.substr(0, 80);
+        }
+        if (lines != nullptr) {
+            lines->push_back(line);
+        }
+        start = end + 2;
+    }
+    return "";
+}
+
+std::string crlf_fault(const std::string &bytes)
+{
+    return split_crlf(bytes, nullptr);
+}
+
+std::vector<std::string> crlf_lines(const std::string &bytes)
+{
+    std::vector<std::string> lines;
+    const std::string fault = split_crlf(bytes, &lines);
+    if (!fault.empty()) {
+        ADD_FAILURE() << fault;
+    }
+    return lines;
+}
+
 TempDir::TempDir()
 {
     std::random_device seed;
@@ -248,6 +285,26 @@ std::string StdoutCapture::text()
         text_.append(buffer, got);
     std::fclose(capture.file);
     return text_;
+}
+
+std::string text_or_null(const char *text)
+{
+    return text != nullptr ? std::string(text) : std::string("<null>");
+}
+
+std::string name_of(HostObject *object)
+{
+    return text_or_null(host_object_get_name(object));
+}
+
+std::string data_of(HostObject *object)
+{
+    return text_or_null(host_object_get_data(object));
+}
+
+std::string url_of(HostObject *object)
+{
+    return text_or_null(host_object_get_url(object));
 }
 
 HostObject *make_object(int type, const char *name, HostObject *parent)

@@ -28,6 +28,12 @@ bool file_exists(const std::string &path);
 void write_file(const std::string &path, const std::string &bytes);
 // Every LF becomes CR LF (for expected file contents written with LF).
 std::string crlf(const std::string &text);
+// Empty when every line of bytes ends in CR LF and no bare CR or LF stands
+// in it; else the first offending line.
+std::string crlf_fault(const std::string &bytes);
+// The lines of bytes, each without its CR LF; fails the test, naming the
+// offending line, when crlf_fault finds one.
+std::vector<std::string> crlf_lines(const std::string &bytes);
 
 // A fresh directory under the system's temporary directory, removed with its
 // contents at the end of the test.
@@ -101,6 +107,12 @@ struct FileRegistration {
     const char *about;
 };
 void expect_file_registration(const FileRegistration &expected);
+
+// An object's name, data string and URL text, "<null>" where it has none.
+std::string text_or_null(const char *text);
+std::string name_of(HostObject *object);
+std::string data_of(HostObject *object);
+std::string url_of(HostObject *object);
 
 // Scene building shortcuts over the host interface.
 HostObject *make_object(int type, const char *name, HostObject *parent);
