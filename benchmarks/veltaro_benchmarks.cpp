@@ -28,17 +28,17 @@ namespace {
 // Corners of the finest mesh. The largest stays within every limit on the
 // way: the LOD writer's 12500 output vertices (one per corner) and 4000
 // surfaces, and the QX importer's 12000 vertices.
-constexpr int kSmallestSize = 750;
-constexpr int kLargestSize = 12000;
-constexpr int kCornersPerSurface = 4;
+constexpr int SMALLEST_SIZE = 750;
+constexpr int LARGEST_SIZE = 12000;
+constexpr int CORNERS_PER_SURFACE = 4;
 
-const char *const kIdentityUrl = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
-const char *const kStdoutNote =
+const char *const IDENTITY_URL = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+const char *const STDOUT_NOTE =
     "the deliverables' standard output (a line per exported vertex) goes to the "
     "null device while they are timed";
 
 #if defined(_WIN32)
-const char *const kNullDevice = "NUL";
+const char *const NULL_DEVICE = "NUL";
 int duplicate(int fd)
 {
     return _dup(fd);
@@ -60,7 +60,7 @@ int descriptor_of(std::FILE *file)
     return _fileno(file);
 }
 #else
-const char *const kNullDevice = "/dev/null";
+const char *const NULL_DEVICE = "/dev/null";
 int duplicate(int fd)
 {
     return dup(fd);
@@ -91,11 +91,13 @@ class SilencedStdout {
     {
         std::fflush(stdout);
         saved_ = duplicate(descriptor_of(stdout));
-        const int null_fd = open_for_writing(kNullDevice);
-        if (saved_ >= 0 && null_fd >= 0)
+        const int null_fd = open_for_writing(NULL_DEVICE);
+        if (saved_ >= 0 && null_fd >= 0) {
             duplicate_onto(null_fd, descriptor_of(stdout));
-        if (null_fd >= 0)
+        }
+        if (null_fd >= 0) {
             close_descriptor(null_fd);
+        }
     }
     ~SilencedStdout()
     {
@@ -129,36 +131,39 @@ int add_palette_material()
 // faster and would hide the cost of the number texts.
 HostObject *make_grid_mesh(const char *name, int corners, int palette_index, HostObject *parent)
 {
-    const int quads = corners / kCornersPerSurface;
+    const int quads = corners / CORNERS_PER_SURFACE;
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(quads))));
     const int rows = (quads + columns - 1) / columns;
     HostObject *mesh = test_support::make_object(HOST_OBJECT_PLAIN, name, parent);
-    for (int row = 0; row <= rows; ++row)
-        for (int column = 0; column <= columns; ++column)
+    for (int row = 0; row <= rows; ++row) {
+        for (int column = 0; column <= columns; ++column) {
             test_support::add_vertex(mesh, 0.731f * static_cast<float>(column) - 12.5f,
                                      0.529f * static_cast<float>(row) + 3.1f,
                                      0.25f * static_cast<float>((row + column) % 3) +
                                          0.0173f * static_cast<float>(row));
+        }
+    }
     for (int quad = 0; quad < quads; ++quad) {
         const int column = quad % columns;
         const int row = quad / columns;
         const int first = row * (columns + 1) + column;
-        const int corner_vertices[kCornersPerSurface] = {first, first + 1, first + columns + 2,
-                                                         first + columns + 1};
-        const int corner_columns[kCornersPerSurface] = {column, column + 1, column + 1, column};
-        const int corner_rows[kCornersPerSurface] = {row, row, row + 1, row + 1};
+        const int corner_vertices[CORNERS_PER_SURFACE] = {first, first + 1, first + columns + 2,
+                                                          first + columns + 1};
+        const int corner_columns[CORNERS_PER_SURFACE] = {column, column + 1, column + 1, column};
+        const int corner_rows[CORNERS_PER_SURFACE] = {row, row, row + 1, row + 1};
         HostSurface *surface = new_surface();
-        for (int i = 0; i < kCornersPerSurface; ++i)
+        for (int i = 0; i < CORNERS_PER_SURFACE; ++i) {
             surface_add_vertex(surface, host_object_get_vertex_at_index(mesh, corner_vertices[i]),
                                static_cast<float>(corner_columns[i]) / static_cast<float>(columns),
                                static_cast<float>(corner_rows[i]) / static_cast<float>(rows));
+        }
         surface_set_twosided(surface, quad % 2);
         surface_set_col(surface, palette_index);
         object_add_surface(mesh, surface);
     }
     object_calc_normals(mesh);
     object_set_userdata(mesh, "lodGate_2=250.0000000");
-    object_set_url(mesh, kIdentityUrl);
+    object_set_url(mesh, IDENTITY_URL);
     return mesh;
 }
 
@@ -171,7 +176,7 @@ int make_qx_scene(int corners)
     HostObject *header = test_support::make_object(HOST_OBJECT_PLAIN, "[FileHeader]", world);
     object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nBENCH\n");
     HostObject *group = test_support::make_object(HOST_OBJECT_GROUP, "[0]bench", world);
-    object_set_url(group, kIdentityUrl);
+    object_set_url(group, IDENTITY_URL);
     const int material = add_palette_material();
     make_grid_mesh("bench001.lod", corners, material, group);
     make_grid_mesh("bench002.lod", corners / 2, material, group);
@@ -218,8 +223,9 @@ void BM_MeshReaderImportLod(benchmark::State &state)
     std::vector<HostObject *> imported;
     {
         SilencedStdout silenced;
-        if (standin::run_exporter("LOD", path, mesh) != 1)
+        if (standin::run_exporter("LOD", path, mesh) != 1) {
             state.SkipWithError("the LOD export that makes the file failed");
+        }
         for (auto _ : state) {
             if (!standin::run_importer("LOD", path, imported)) {
                 state.SkipWithError("the LOD import failed");
@@ -261,8 +267,9 @@ void BM_QxReaderImportGroup(benchmark::State &state)
     std::vector<HostObject *> imported;
     {
         SilencedStdout silenced;
-        if (standin::run_exporter("QX", path, host_get_world()) != 1)
+        if (standin::run_exporter("QX", path, host_get_world()) != 1) {
             state.SkipWithError("the QX export that makes the files failed");
+        }
         standin::reset_scene();
         for (auto _ : state) {
             if (!standin::run_importer("QX", path, imported) || imported.size() != 1 ||
@@ -291,12 +298,14 @@ std::string read_whole(const std::string &path)
 {
     std::string bytes;
     std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    if (file == nullptr) {
         return bytes;
+    }
     char chunk[65536];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
         bytes.append(chunk, got);
+    }
     std::fclose(file);
     return bytes;
 }
@@ -317,16 +326,19 @@ std::vector<float> numbers_with_point_in(const std::vector<std::string> &paths)
         const char *at = bytes.data();
         const char *end = at + bytes.size();
         while (at < end) {
-            while (at < end && is_blank(*at))
+            while (at < end && is_blank(*at)) {
                 ++at;
+            }
             const char *item = at;
-            while (at < end && !is_blank(*at))
+            while (at < end && !is_blank(*at)) {
                 ++at;
+            }
             float value = 0;
             const std::from_chars_result parsed = std::from_chars(item, at, value);
             const bool with_point = std::string(item, at).find('.') != std::string::npos;
-            if (parsed.ptr == at && at != item && with_point)
+            if (parsed.ptr == at && at != item && with_point) {
                 numbers.push_back(value);
+            }
         }
     }
     return numbers;
@@ -336,18 +348,19 @@ std::vector<float> numbers_with_point_in(const std::vector<std::string> &paths)
 bool write_numbers_once(const std::vector<float> &numbers, std::vector<char> &buffer,
                         const std::string &path)
 {
-    constexpr size_t kLongestText = 32;
-    buffer.resize(numbers.size() * kLongestText);
+    constexpr size_t LONGEST_TEXT = 32;
+    buffer.resize(numbers.size() * LONGEST_TEXT);
     char *out = buffer.data();
     for (float value : numbers) {
-        out = std::to_chars(out, out + kLongestText - 1, static_cast<double>(value),
+        out = std::to_chars(out, out + LONGEST_TEXT - 1, static_cast<double>(value),
                             std::chars_format::scientific, 9)
                   .ptr;
         *out++ = ' ';
     }
     std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    if (file == nullptr) {
         return false;
+    }
     const size_t length = static_cast<size_t>(out - buffer.data());
     const bool written = std::fwrite(buffer.data(), 1, length, file) == length;
     return std::fclose(file) == 0 && written;
@@ -361,8 +374,9 @@ bool read_numbers_once(const std::vector<std::string> &paths, std::vector<char> 
     sum = 0;
     for (const std::string &path : paths) {
         std::FILE *file = std::fopen(path.c_str(), "rb");
-        if (file == nullptr)
+        if (file == nullptr) {
             return false;
+        }
         const size_t length = std::fread(bytes.data(), 1, bytes.size(), file);
         std::fclose(file);
         const char *at = bytes.data();
@@ -378,8 +392,9 @@ bool read_numbers_once(const std::vector<std::string> &paths, std::vector<char> 
                 sum += value;
                 at = parsed.ptr;
             }
-            while (at < end && !is_blank(*at))
+            while (at < end && !is_blank(*at)) {
                 ++at;
+            }
         }
     }
     return true;
@@ -389,8 +404,9 @@ void run_export_floor(benchmark::State &state, const std::vector<std::string> &w
                       const std::string &floor_path)
 {
     const std::vector<float> numbers = numbers_with_point_in(written);
-    if (numbers.empty())
+    if (numbers.empty()) {
         state.SkipWithError("the export wrote no numbers");
+    }
     std::vector<char> buffer;
     for (auto _ : state) {
         if (!write_numbers_once(numbers, buffer, floor_path)) {
@@ -404,8 +420,9 @@ void run_import_floor(benchmark::State &state, const std::vector<std::string> &f
 {
     // Room for the largest file and one byte more, so that one read takes it whole.
     size_t largest = 0;
-    for (const std::string &path : files)
+    for (const std::string &path : files) {
         largest = std::max(largest, read_whole(path).size());
+    }
     std::vector<char> bytes(largest + 1);
     for (auto _ : state) {
         double sum = 0;
@@ -427,8 +444,9 @@ std::vector<std::string> write_lod_file(benchmark::State &state, const test_supp
     standin::select_objects({mesh});
     const std::string path = temp.path("bench001.lod");
     SilencedStdout silenced;
-    if (standin::run_exporter("LOD", path, mesh) != 1)
+    if (standin::run_exporter("LOD", path, mesh) != 1) {
         state.SkipWithError("the LOD export that makes the file failed");
+    }
     return {path};
 }
 
@@ -438,8 +456,9 @@ std::vector<std::string> write_qx_files(benchmark::State &state, const test_supp
     standin::reset_scene();
     make_qx_scene(corners);
     SilencedStdout silenced;
-    if (standin::run_exporter("QX", temp.path("bench.qx"), host_get_world()) != 1)
+    if (standin::run_exporter("QX", temp.path("bench.qx"), host_get_world()) != 1) {
         state.SkipWithError("the QX export that makes the files failed");
+    }
     return {temp.path("bench.qx"), temp.path("bench001.lod"), temp.path("bench002.lod")};
 }
 
@@ -481,8 +500,9 @@ HostObject *make_vertices(int count)
 {
     standin::reset_scene();
     HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "vertices", nullptr);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         test_support::add_vertex(object, static_cast<float>(i), 0, 0);
+    }
     return object;
 }
 
@@ -501,8 +521,9 @@ void BM_HostListIndexVertexList(benchmark::State &state)
     HostList *vertices = vertex_list_of(make_vertices(count));
     for (auto _ : state) {
         int64_t sum = 0;
-        for (HostList *node = vertices; node != nullptr; node = node->next)
+        for (HostList *node = vertices; node != nullptr; node = node->next) {
             sum += list_index(vertices, node->item);
+        }
         benchmark::DoNotOptimize(sum);
     }
     report_size(state, count);
@@ -515,8 +536,9 @@ void BM_HostListAddItem(benchmark::State &state)
     std::vector<int> items(static_cast<size_t>(count));
     for (auto _ : state) {
         HostList *list = nullptr;
-        for (int &item : items)
+        for (int &item : items) {
             list_add_item(&list, &item);
+        }
         benchmark::DoNotOptimize(list);
         list_free(&list);
     }
@@ -528,8 +550,9 @@ void BM_HostVertexAtIndex(benchmark::State &state)
     const int count = static_cast<int>(state.range(0));
     HostObject *object = make_vertices(count);
     for (auto _ : state) {
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < count; ++i) {
             benchmark::DoNotOptimize(host_object_get_vertex_at_index(object, i));
+        }
     }
     report_size(state, count);
 }
@@ -541,8 +564,9 @@ void BM_HostObjectGetContents(benchmark::State &state)
     const int count = static_cast<int>(state.range(0));
     standin::reset_scene();
     HostObject *group = test_support::make_object(HOST_OBJECT_GROUP, "group", host_get_world());
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         test_support::make_object(HOST_OBJECT_PLAIN, "child", group);
+    }
     HostList *children = nullptr;
     host_object_get_contents(group, nullptr, nullptr, nullptr, nullptr, nullptr, &children);
     for (auto _ : state) {
@@ -562,8 +586,9 @@ void BM_HostObjectGetContents(benchmark::State &state)
 
 void doubling_sizes(benchmark::internal::Benchmark *benchmark)
 {
-    for (int size = kSmallestSize; size <= kLargestSize; size *= 2)
+    for (int size = SMALLEST_SIZE; size <= LARGEST_SIZE; size *= 2) {
         benchmark->Arg(size);
+    }
     benchmark->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
 }
 
@@ -585,8 +610,9 @@ BENCHMARK(BM_HostObjectGetContents)->Apply(doubling_sizes);
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
+    }
     for (const char *name : {"mesh_writer", "mesh_reader", "qx_writer", "qx_reader"}) {
         std::string error;
         if (!standin::load_plugin(test_support::plugin_path(name), error)) {
@@ -594,7 +620,7 @@ int main(int argc, char **argv)
             return 1;
         }
     }
-    benchmark::AddCustomContext("stdout", kStdoutNote);
+    benchmark::AddCustomContext("stdout", STDOUT_NOTE);
     benchmark::AddCustomContext("elements",
                                 "corners of the meshes (host operations: vertices, objects or "
                                 "list items); sizes double");

@@ -20,11 +20,13 @@ static LodResult lod_failed(LodReadTables *tables, LodResult result, LodRecord r
 static LodResult lod_read_header(FILE *stream, float *switch_distance)
 {
     char word[LOD_HEADER_WORD_SIZE];
-    if (fscanf(stream, "1 %255s\n", word) != 1 || strcmp(word, "LODShape") != 0)
+    if (fscanf(stream, "1 %255s\n", word) != 1 || strcmp(word, "LODShape") != 0) {
         return LOD_NOT_LOD_FILE;
+    }
     (void)fscanf(stream, "1\n"); /* the second line is not tested */
-    if (fscanf(stream, "%f\n", switch_distance) != 1)
+    if (fscanf(stream, "%f\n", switch_distance) != 1) {
         return LOD_BAD_DISTANCE;
+    }
     return LOD_OK;
 }
 
@@ -93,8 +95,9 @@ static void lod_body_start(LodBody *body, FILE *stream, const char *path, LodRea
 
 static void lod_body_end(LodBody *body)
 {
-    if (body->scanf_stream != nullptr)
+    if (body->scanf_stream != nullptr) {
         fclose(body->scanf_stream);
+    }
 }
 
 /* Moves what is not yet read to the block's start and reads behind it.
@@ -106,8 +109,9 @@ static int lod_body_fill(LodBody *body)
     body->block_at += body->next;
     body->length = unread;
     body->next = 0;
-    if (body->stream_ended || unread == LOD_READ_BLOCK_SIZE)
+    if (body->stream_ended || unread == LOD_READ_BLOCK_SIZE) {
         return 0;
+    }
     const size_t wanted = LOD_READ_BLOCK_SIZE - unread;
     const size_t got = fread(body->blocks->body + unread, 1, wanted, body->stream);
     body->length += got;
@@ -122,12 +126,15 @@ static int lod_body_fill(LodBody *body)
 static int lod_body_skip_blanks(LodBody *body)
 {
     for (;;) {
-        while (body->next < body->length && lod_is_blank(body->blocks->body[body->next]))
+        while (body->next < body->length && lod_is_blank(body->blocks->body[body->next])) {
             ++body->next;
-        if (body->next < body->length)
+        }
+        if (body->next < body->length) {
             return 1;
-        if (!lod_body_fill(body))
+        }
+        if (!lod_body_fill(body)) {
             return 0;
+        }
     }
 }
 
@@ -141,12 +148,14 @@ static inline const char *lod_convert(LodItemKind kind, const char *start, const
         /* from_chars also takes "inf" and "nan"; scanf's reading of them is
          * left to scanf. */
         const char *first = start < end && *start == '-' ? start + 1 : start;
-        if (first == end || !((*first >= '0' && *first <= '9') || *first == '.'))
+        if (first == end || !((*first >= '0' && *first <= '9') || *first == '.')) {
             return nullptr;
+        }
         converted = std::from_chars(start, end, number->real);
         if (!point_is_dot && converted.ec == std::errc() &&
-            memchr(start, '.', (size_t)(converted.ptr - start)) != nullptr)
+            memchr(start, '.', (size_t)(converted.ptr - start)) != nullptr) {
             return nullptr;
+        }
     } else if (kind == LOD_ITEM_INT) {
         converted = std::from_chars(start, end, number->integer);
     } else {
@@ -159,28 +168,34 @@ static inline const char *lod_convert(LodItemKind kind, const char *start, const
  * no plain number. */
 static int lod_body_plain_near_end(LodBody *body, LodItemKind kind, LodNumber *number)
 {
-    if (!lod_body_skip_blanks(body))
+    if (!lod_body_skip_blanks(body)) {
         return -1;
-    if (body->length - body->next < LOD_READ_LOOKAHEAD)
+    }
+    if (body->length - body->next < LOD_READ_LOOKAHEAD) {
         lod_body_fill(body);
+    }
     for (;;) {
         const char *start = body->blocks->body + body->next;
         const char *end = body->blocks->body + body->length;
         const char *stop = lod_convert(kind, start, end, body->point_is_dot, number);
-        if (stop == nullptr)
+        if (stop == nullptr) {
             return 0;
+        }
         if (stop < end || body->stream_ended) {
-            if (stop == end && body->stream_failed)
+            if (stop == end && body->stream_failed) {
                 return -1;
-            if (stop < end && !lod_is_blank(*stop))
+            }
+            if (stop < end && !lod_is_blank(*stop)) {
                 return 0;
+            }
             body->next = (size_t)(stop - body->blocks->body);
             return 1;
         }
         /* The number may go on past the block: read on, unless the block is
          * that one number already. */
-        if (body->next == 0 && body->length == LOD_READ_BLOCK_SIZE)
+        if (body->next == 0 && body->length == LOD_READ_BLOCK_SIZE) {
             return 0;
+        }
         lod_body_fill(body);
     }
 }
@@ -192,8 +207,9 @@ static inline int lod_body_plain(LodBody *body, LodItemKind kind, LodNumber *num
 {
     const char *start = body->blocks->body + body->next;
     const char *const end = body->blocks->body + body->length;
-    while (start < end && lod_is_blank(*start))
+    while (start < end && lod_is_blank(*start)) {
         ++start;
+    }
     body->next = (size_t)(start - body->blocks->body);
     if (end - start >= LOD_READ_LOOKAHEAD) {
         const char *stop = lod_convert(kind, start, end, body->point_is_dot, number);
@@ -212,8 +228,9 @@ static FILE *lod_body_scanf_stream(LodBody *body)
     if (body->scanf_stream == nullptr) {
         float switch_distance = 0.0f;
         FILE *stream = fopen(body->path, "r");
-        if (stream == nullptr)
+        if (stream == nullptr) {
             return nullptr;
+        }
         if (lod_read_header(stream, &switch_distance) != LOD_OK) {
             fclose(stream);
             return nullptr;
@@ -223,12 +240,14 @@ static FILE *lod_body_scanf_stream(LodBody *body)
     const unsigned long long at = body->block_at + body->next;
     while (body->scanf_at < at) {
         unsigned long long wanted = at - body->scanf_at;
-        if (wanted > sizeof body->blocks->skip)
+        if (wanted > sizeof body->blocks->skip) {
             wanted = sizeof body->blocks->skip;
+        }
         const size_t got = fread(body->blocks->skip, 1, (size_t)wanted, body->scanf_stream);
         body->scanf_at += got;
-        if (got < wanted)
+        if (got < wanted) {
             return nullptr;
+        }
     }
     return body->scanf_stream;
 }
@@ -237,8 +256,9 @@ static FILE *lod_body_scanf_stream(LodBody *body)
  * past them, the block read on where they reach beyond it. */
 static int lod_body_scanned(LodBody *body, int consumed)
 {
-    if (consumed < 0)
+    if (consumed < 0) {
         return 0;
+    }
     body->scanf_at += (unsigned int)consumed;
     unsigned long long block_end = body->block_at + body->length;
     if (body->scanf_at <= block_end) {
@@ -247,12 +267,14 @@ static int lod_body_scanned(LodBody *body, int consumed)
     }
     while (block_end < body->scanf_at) {
         unsigned long long wanted = body->scanf_at - block_end;
-        if (wanted > LOD_READ_BLOCK_SIZE)
+        if (wanted > LOD_READ_BLOCK_SIZE) {
             wanted = LOD_READ_BLOCK_SIZE;
+        }
         const size_t got = fread(body->blocks->body, 1, (size_t)wanted, body->stream);
         block_end += got;
-        if (got < wanted)
+        if (got < wanted) {
             return 0;
+        }
     }
     body->block_at = block_end;
     body->length = 0;
@@ -266,21 +288,25 @@ static inline int lod_read_item(LodBody *body, LodItemKind kind, void *value)
 {
     LodNumber number;
     const int plain = lod_body_plain(body, kind, &number);
-    if (plain > 0)
+    if (plain > 0) {
         memcpy(value, &number, sizeof number);
-    if (plain != 0)
+    }
+    if (plain != 0) {
         return plain > 0;
+    }
     FILE *stream = lod_body_scanf_stream(body);
-    if (stream == nullptr)
+    if (stream == nullptr) {
         return 0;
+    }
     int consumed = -1;
     int converted = 0;
-    if (kind == LOD_ITEM_FLOAT)
+    if (kind == LOD_ITEM_FLOAT) {
         converted = fscanf(stream, "%f%n", (float *)value, &consumed);
-    else if (kind == LOD_ITEM_INT)
+    } else if (kind == LOD_ITEM_INT) {
         converted = fscanf(stream, "%d%n", (int *)value, &consumed);
-    else
+    } else {
         converted = fscanf(stream, "%x%n", (unsigned int *)value, &consumed);
+    }
     return converted == 1 && lod_body_scanned(body, consumed);
 }
 
@@ -303,12 +329,15 @@ static int lod_read_hex(LodBody *body, unsigned int *value)
 
 static LodResult lod_read_count(LodBody *body, int capacity, int *count)
 {
-    if (!lod_read_int(body, count))
+    if (!lod_read_int(body, count)) {
         return LOD_BAD_ITEM;
-    if (*count < 0)
+    }
+    if (*count < 0) {
         return LOD_NEGATIVE_COUNT;
-    if (*count > capacity)
+    }
+    if (*count > capacity) {
         return LOD_COUNT_BEYOND_TABLE;
+    }
     return LOD_OK;
 }
 
@@ -317,8 +346,9 @@ static LodResult lod_read_vertex(LodBody *body, LodVertex *vertex)
     if (!lod_read_float(body, &vertex->x) || !lod_read_float(body, &vertex->y) ||
         !lod_read_float(body, &vertex->z) || !lod_read_float(body, &vertex->nx) ||
         !lod_read_float(body, &vertex->ny) || !lod_read_float(body, &vertex->nz) ||
-        !lod_read_float(body, &vertex->u) || !lod_read_float(body, &vertex->v))
+        !lod_read_float(body, &vertex->u) || !lod_read_float(body, &vertex->v)) {
         return LOD_BAD_ITEM;
+    }
     return LOD_OK;
 }
 
@@ -332,17 +362,20 @@ static LodResult lod_read_surface(LodBody *body, int vertex_count, LodReadSurfac
         !lod_read_int(body, &surface->vertex_count) || !lod_read_int(body, &surface->aux_value) ||
         !lod_read_hex(body, &surface->flags) || !lod_read_float(body, &surface->normal_x) ||
         !lod_read_float(body, &surface->normal_y) || !lod_read_float(body, &surface->normal_z) ||
-        !lod_read_int(body, &surface->first_vertex))
+        !lod_read_int(body, &surface->first_vertex)) {
         return LOD_BAD_ITEM;
+    }
     surface->texture_index = (unsigned int)texture_index;
     if (surface->vertex_count > 0 &&
         (surface->first_vertex < 0 || surface->vertex_count > vertex_count ||
-         surface->first_vertex > vertex_count - surface->vertex_count))
+         surface->first_vertex > vertex_count - surface->vertex_count)) {
         return LOD_CORNERS_PAST_VERTICES;
+    }
     for (int corner = 1; corner < surface->vertex_count; ++corner) {
         int dropped = 0;
-        if (!lod_read_int(body, &dropped))
+        if (!lod_read_int(body, &dropped)) {
             return LOD_BAD_ITEM;
+        }
     }
     return LOD_OK;
 }
@@ -354,17 +387,19 @@ static LodResult lod_read_tables(LodBody *body, LodReadTables *tables)
     int vertices_in_file = -1;
     LodResult result = lod_read_count(body, tables->vertex_capacity, &vertices_in_file);
     lod_failed(tables, result, LOD_RECORD_VERTEX_COUNT, vertices_in_file);
-    for (int i = 0; result == LOD_OK && i < vertices_in_file; ++i)
+    for (int i = 0; result == LOD_OK && i < vertices_in_file; ++i) {
         result =
             lod_failed(tables, lod_read_vertex(body, &tables->vertices[i]), LOD_RECORD_VERTEX, i);
+    }
     int surfaces_in_file = -1;
     if (result == LOD_OK) {
         result = lod_read_count(body, tables->surface_capacity, &surfaces_in_file);
         lod_failed(tables, result, LOD_RECORD_SURFACE_COUNT, surfaces_in_file);
     }
-    for (int i = 0; result == LOD_OK && i < surfaces_in_file; ++i)
+    for (int i = 0; result == LOD_OK && i < surfaces_in_file; ++i) {
         result = lod_failed(tables, lod_read_surface(body, vertices_in_file, &tables->surfaces[i]),
                             LOD_RECORD_SURFACE, i);
+    }
     if (result == LOD_OK) {
         tables->vertex_count = vertices_in_file;
         tables->surface_count = surfaces_in_file;
@@ -401,8 +436,9 @@ LodResult lod_read_file(const char *path, LodReadTables *tables)
 {
     lod_clear_reading(tables);
     FILE *stream = fopen(path, "r");
-    if (stream == nullptr)
+    if (stream == nullptr) {
         return LOD_CANNOT_OPEN;
+    }
     LodResult result = lod_read_header(stream, &tables->switch_distance);
     lod_failed(tables, result, result == LOD_NOT_LOD_FILE ? LOD_RECORD_HEADER : LOD_RECORD_DISTANCE,
                -1);
@@ -440,13 +476,14 @@ void lod_read_failure_text(char out[LOD_FAILURE_TEXT_SIZE], LodResult result,
     }
     const int vertices = tables->failed_record == LOD_RECORD_VERTEX_COUNT;
     const char *count = vertices ? "vertex count" : "surface count";
-    if (result == LOD_COUNT_BEYOND_TABLE)
+    if (result == LOD_COUNT_BEYOND_TABLE) {
         snprintf(out, LOD_FAILURE_TEXT_SIZE, "the %s %d %s (at most %d)", count, number, reason,
                  vertices ? tables->vertex_capacity : tables->surface_capacity);
-    else if (result == LOD_NEGATIVE_COUNT)
+    } else if (result == LOD_NEGATIVE_COUNT) {
         snprintf(out, LOD_FAILURE_TEXT_SIZE, "the %s %d %s", count, number, reason);
-    else
+    } else {
         snprintf(out, LOD_FAILURE_TEXT_SIZE, "the %s %s", count, reason);
+    }
 }
 
 void lod_show_not_lod_file(const char *path)
@@ -470,13 +507,15 @@ void lod_name_object(HostObject *object, const char *path, float switch_distance
 static HostSurface *lod_new_coloured_surface(const LodReadSurface *record)
 {
     HostSurface *surface = new_surface();
-    if (surface == nullptr)
+    if (surface == nullptr) {
         return nullptr;
+    }
     int palette_index = 0;
     HostMaterial *material = new_material_rgb(lod_unpack_rgb(record->colour_word));
     if (material != nullptr) {
-        for (int i = 4; i < HOST_MATERIAL_COLOUR_WORDS; ++i)
+        for (int i = 4; i < HOST_MATERIAL_COLOUR_WORDS; ++i) {
             material->colour[i] = 0;
+        }
         material->texture_index = (float)record->texture_index;
         material->colour_high = lod_unpack_colour_high(record->colour_word);
         palette_index = host_palette_get_new_material_index(material);
@@ -491,12 +530,14 @@ static HostSurface *lod_new_coloured_surface(const LodReadSurface *record)
         *end++ = ',';
         end = number_text_put_hex(end, record->flags & LOD_FLAG_NAME_MASK, 2);
         *end = '\0';
-        if (in_palette != nullptr)
+        if (in_palette != nullptr) {
             host_material_set_name(in_palette, name);
+        }
     }
     surface_set_col(surface, palette_index);
-    if (palette_index < 0 || surface->palette_index != palette_index)
+    if (palette_index < 0 || surface->palette_index != palette_index) {
         return nullptr;
+    }
     return surface;
 }
 
@@ -518,24 +559,28 @@ static void lod_add_corners(HostObject *object, HostSurface *surface, const LodV
 LodResult lod_build_object(const LodReadTables *tables, HostObject **object)
 {
     *object = nullptr;
-    if (tables->surface_count > tables->surface_capacity)
+    if (tables->surface_count > tables->surface_capacity) {
         return LOD_COUNT_BEYOND_TABLE;
+    }
     /* Every surface is coloured before the object is made, so that a
      * material the host refuses leaves no object behind. */
     for (int i = 0; i < tables->surface_count; ++i) {
         tables->built_surfaces[i] = lod_new_coloured_surface(&tables->surfaces[i]);
-        if (tables->built_surfaces[i] == nullptr)
+        if (tables->built_surfaces[i] == nullptr) {
             return LOD_SURFACE_REFUSED;
+        }
     }
     HostObject *built = new_object(HOST_OBJECT_PLAIN);
-    if (built == nullptr)
+    if (built == nullptr) {
         return LOD_NO_OBJECT;
+    }
     for (int i = 0; i < tables->vertex_count; ++i) {
         HostPoint point = {tables->vertices[i].x, tables->vertices[i].y, tables->vertices[i].z};
         object_add_new_vertex(built, &point);
     }
-    for (int i = 0; i < tables->surface_count; ++i)
+    for (int i = 0; i < tables->surface_count; ++i) {
         lod_add_corners(built, tables->built_surfaces[i], tables->vertices, &tables->surfaces[i]);
+    }
     *object = built;
     return LOD_OK;
 }

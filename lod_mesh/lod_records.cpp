@@ -29,8 +29,9 @@ const char *lod_result_text(LodResult result)
 
 int lod_truncate_to_int(float value)
 {
-    if (value >= -2147483648.0 && value < 2147483648.0)
+    if (value >= -2147483648.0 && value < 2147483648.0) {
         return (int)value;
+    }
     return INT_MIN;
 }
 
@@ -57,10 +58,12 @@ unsigned int lod_axis_flag(float normal_x, float normal_y, float normal_z)
     float a = fabsf(normal_x);
     float b = fabsf(normal_y);
     float c = fabsf(normal_z);
-    if (!(b > a) && !(c > a))
+    if (!(b > a) && !(c > a)) {
         return 0;
-    if (!(a > b) && !(c > b))
+    }
+    if (!(a > b) && !(c > b)) {
         return LOD_FLAG_AXIS_Y;
+    }
     return LOD_FLAG_AXIS_Z;
 }
 
@@ -73,14 +76,17 @@ static int lod_parse_plain_material_name(const char *name, int *aux_value, unsig
     int aux = 0;
     unsigned int bits = 0;
     std::from_chars_result field = std::from_chars(name, end, ignored);
-    if (field.ec != std::errc() || *field.ptr != ',')
+    if (field.ec != std::errc() || *field.ptr != ',') {
         return 0;
+    }
     field = std::from_chars(field.ptr + 1, end, aux);
-    if (field.ec != std::errc() || *field.ptr != ',')
+    if (field.ec != std::errc() || *field.ptr != ',') {
         return 0;
+    }
     field = std::from_chars(field.ptr + 1, end, bits, 16);
-    if (field.ec != std::errc() || field.ptr != end)
+    if (field.ec != std::errc() || field.ptr != end) {
         return 0;
+    }
     *aux_value = aux;
     *flags = bits;
     return 1;
@@ -88,23 +94,27 @@ static int lod_parse_plain_material_name(const char *name, int *aux_value, unsig
 
 void lod_parse_material_name(const char *name, int *aux_value, unsigned int *flags)
 {
-    if (name == nullptr || lod_parse_plain_material_name(name, aux_value, flags))
+    if (name == nullptr || lod_parse_plain_material_name(name, aux_value, flags)) {
         return;
+    }
     int ignored = 0;
     int aux = 0;
     unsigned int bits = 0;
     int fields = sscanf(name, "%d,%d,%x", &ignored, &aux, &bits);
-    if (fields >= 2)
+    if (fields >= 2) {
         *aux_value = aux;
-    if (fields >= 3)
+    }
+    if (fields >= 3) {
         *flags = bits;
+    }
 }
 
 float lod_switch_distance_of(const char *data)
 {
     float distance = 0.0f;
-    if (data != nullptr && sscanf(data, LOD_SWITCH_KEY "%f", &distance) == 1)
+    if (data != nullptr && sscanf(data, LOD_SWITCH_KEY "%f", &distance) == 1) {
         return distance;
+    }
     return LOD_DEFAULT_SWITCH_DISTANCE;
 }
 

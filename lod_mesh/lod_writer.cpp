@@ -75,8 +75,9 @@ static LodResult lod_collect_vertices(LodWriterTables *tables, HostObject *objec
 {
     tables->source_count = 0;
     for (HostList *node = vertices; node != nullptr; node = node->next) {
-        if (tables->source_count == LOD_MAX_SOURCE_VERTICES)
+        if (tables->source_count == LOD_MAX_SOURCE_VERTICES) {
             return lod_refuse(object, "it has more vertices than", LOD_MAX_SOURCE_VERTICES);
+        }
         const HostVertex *vertex = (const HostVertex *)node->item;
         LodVertex *source = &tables->source_vertices[tables->source_count++];
         source->x = vertex->x;
@@ -96,12 +97,14 @@ static LodResult lod_collect_corners(const LodWriterTables *tables, HostObject *
 {
     HostList *corner = surface->corners;
     for (int i = 0; i < surface->corner_count; ++i, corner = corner->next) {
-        if (corner == nullptr)
+        if (corner == nullptr) {
             return lod_refuse_because(object, "a surface has fewer corners than its corner count");
+        }
         const SVertex *svertex = (const SVertex *)corner->item;
         int number = list_index(vertices, svertex->vertex);
-        if (number < 0 || number >= tables->source_count)
+        if (number < 0 || number >= tables->source_count) {
             return lod_refuse_because(object, "a surface corner is not one of its vertices");
+        }
         record->vertex_numbers[i] = number;
         record->u[i] = svertex->u;
         record->v[i] = svertex->v;
@@ -123,10 +126,11 @@ static void lod_describe_surface(HostSurface *surface, LodSurface *record)
         record->texture_index = lod_truncate_to_int(material->texture_index);
         colour_high = material->colour_high;
     }
-    if (surface_get_twosided(surface) == 1)
+    if (surface_get_twosided(surface) == 1) {
         record->flags |= LOD_FLAG_TWO_SIDED;
-    else
+    } else {
         record->flags &= LOD_FLAG_NOT_TWO_SIDED_MASK;
+    }
     record->normal_x = surface->normal_x;
     record->normal_y = surface->normal_y;
     record->normal_z = surface->normal_z;
@@ -141,19 +145,24 @@ static LodResult lod_collect_surfaces(LodWriterTables *tables, HostObject *objec
     int corner_total = 0;
     for (HostList *node = surfaces; node != nullptr; node = node->next) {
         HostSurface *surface = (HostSurface *)node->item;
-        if (!lod_is_exported_surface(surface))
+        if (!lod_is_exported_surface(surface)) {
             continue;
-        if (tables->surface_count == LOD_MAX_SURFACES)
+        }
+        if (tables->surface_count == LOD_MAX_SURFACES) {
             return lod_refuse(object, "it has more surfaces than", LOD_MAX_SURFACES);
-        if (surface->corner_count > LOD_MAX_CORNERS)
+        }
+        if (surface->corner_count > LOD_MAX_CORNERS) {
             return lod_refuse(object, "a surface has more corners than", LOD_MAX_CORNERS);
+        }
         corner_total += surface->corner_count;
-        if (corner_total > corner_limit)
+        if (corner_total > corner_limit) {
             return lod_refuse(object, "its surfaces have more corners in all than", corner_limit);
+        }
         LodSurface *record = &tables->surfaces[tables->surface_count];
         LodResult result = lod_collect_corners(tables, object, vertices, surface, record);
-        if (result != LOD_OK)
+        if (result != LOD_OK) {
             return result;
+        }
         lod_describe_surface(surface, record);
         tables->surface_flags[tables->surface_count] = record->flags;
         record->flags |= lod_axis_flag(record->normal_x, record->normal_y, record->normal_z);
@@ -186,8 +195,9 @@ static int lod_output_is_finite(const LodWriterTables *tables)
     for (int i = 0; i < tables->output_count; ++i) {
         const LodVertex *vertex = &tables->output_vertices[i];
         if (!std::isfinite(vertex->x) || !std::isfinite(vertex->y) || !std::isfinite(vertex->z) ||
-            !std::isfinite(vertex->u) || !std::isfinite(vertex->v))
+            !std::isfinite(vertex->u) || !std::isfinite(vertex->v)) {
             return 0;
+        }
     }
     return 1;
 }
@@ -198,8 +208,9 @@ static void lod_guard_tables(LodWriterTables *tables)
 {
 #if defined(TABLE_GUARDS)
     static int guarded = 0;
-    if (guarded)
+    if (guarded) {
         return;
+    }
     guarded = 1;
     for (int s = 0; s < LOD_MAX_SURFACES; ++s) {
         TABLE_GUARD_SET(&tables->surfaces[s], after_vertex_numbers);
@@ -228,18 +239,23 @@ static LodResult lod_collect_object(LodWriterTables *tables, HostObject *object,
     HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
     host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
                              &surfaces, &children);
-    if (vertex_count <= 0)
+    if (vertex_count <= 0) {
         return lod_refuse_because(object, "it has no vertices");
+    }
     LodResult result = lod_collect_vertices(tables, object, vertices);
-    if (result == LOD_OK)
+    if (result == LOD_OK) {
         result = lod_collect_surfaces(tables, object, vertices, surfaces, corner_limit);
-    if (result != LOD_OK)
+    }
+    if (result != LOD_OK) {
         return result;
+    }
     lod_expand_corners(tables);
-    if (tables->output_count == 0)
+    if (tables->output_count == 0) {
         return lod_refuse_because(object, "it has no surface with corners");
-    if (!lod_output_is_finite(tables))
+    }
+    if (!lod_output_is_finite(tables)) {
         return lod_refuse_not_finite(object);
+    }
     tables->switch_distance = lod_switch_distance_of(host_object_get_data(object));
     tables->collected = object;
     return LOD_OK;
@@ -256,16 +272,18 @@ LodResult lod_check_object(HostObject *object, int corner_limit)
  * longer match the tables, whole to the limit it was checked to. */
 static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *object)
 {
-    if (tables->collected != object)
+    if (tables->collected != object) {
         return lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+    }
     int vertex_count = 0, unused_count = 0, child_count = 0;
     HostList *vertices = nullptr, *surfaces = nullptr, *children = nullptr;
     host_object_get_contents(object, &vertex_count, &unused_count, &child_count, &vertices,
                              &surfaces, &children);
     int v = 0;
     for (HostList *node = vertices; node != nullptr; node = node->next, ++v) {
-        if (v == tables->source_count)
+        if (v == tables->source_count) {
             return lod_collect_object(tables, object, tables->corner_limit);
+        }
         const HostVertex *vertex = (const HostVertex *)node->item;
         tables->source_vertices[v].x = vertex->x;
         tables->source_vertices[v].y = vertex->y;
@@ -274,10 +292,12 @@ static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *o
     int s = 0;
     for (HostList *node = surfaces; node != nullptr; node = node->next) {
         HostSurface *surface = (HostSurface *)node->item;
-        if (!lod_is_exported_surface(surface))
+        if (!lod_is_exported_surface(surface)) {
             continue;
-        if (s == tables->surface_count)
+        }
+        if (s == tables->surface_count) {
             return lod_collect_object(tables, object, tables->corner_limit);
+        }
         LodSurface *record = &tables->surfaces[s];
         record->normal_x = surface->normal_x;
         record->normal_y = surface->normal_y;
@@ -286,8 +306,9 @@ static LodResult lod_collect_moved_object(LodWriterTables *tables, HostObject *o
                         lod_axis_flag(record->normal_x, record->normal_y, record->normal_z);
         ++s;
     }
-    if (v != tables->source_count || s != tables->surface_count)
+    if (v != tables->source_count || s != tables->surface_count) {
         return lod_collect_object(tables, object, tables->corner_limit);
+    }
     for (int i = 0; i < tables->output_count; ++i) {
         const LodVertex *source = &tables->source_vertices[tables->output_sources[i]];
         LodVertex *output = &tables->output_vertices[i];
@@ -359,8 +380,9 @@ static char *lod_put_surface_line(char *at, const LodSurface *record)
     at = lod_put_number(at, record->normal_x, ' ');
     at = lod_put_number(at, record->normal_y, ' ');
     at = lod_put_number(at, record->normal_z, ' ');
-    for (int i = 0; i < record->vertex_count; ++i)
+    for (int i = 0; i < record->vertex_count; ++i) {
         at = lod_put_int(at, record->vertex_numbers[i], ' ');
+    }
     return lod_put_text(at, "\r\n", 2);
 }
 
@@ -368,18 +390,20 @@ static char *lod_put_surface_line(char *at, const LodSurface *record)
  * within LOD_FILE_TEXT_SIZE. */
 static size_t lod_format_shape(const LodWriterTables *tables)
 {
-    static const char header[] = "1 LODShape\r\n1\r\n";
-    char *at = lod_put_text(lod_file_text, header, sizeof header - 1);
+    static const char HEADER[] = "1 LODShape\r\n1\r\n";
+    char *at = lod_put_text(lod_file_text, HEADER, sizeof HEADER - 1);
     at += number_text_f6(at, tables->switch_distance);
     at = lod_put_text(at, "\r\n", 2);
     at = lod_put_int(at, tables->output_count, '\r');
     *at++ = '\n';
-    for (int i = 0; i < tables->output_count; ++i)
+    for (int i = 0; i < tables->output_count; ++i) {
         at = lod_put_vertex_line(at, &tables->output_vertices[i]);
+    }
     at = lod_put_int(at, tables->surface_count, '\r');
     *at++ = '\n';
-    for (int s = 0; s < tables->surface_count; ++s)
+    for (int s = 0; s < tables->surface_count; ++s) {
         at = lod_put_surface_line(at, &tables->surfaces[s]);
+    }
     return (size_t)(at - lod_file_text);
 }
 
@@ -389,8 +413,9 @@ static void lod_output_object(FILE *stream, const LodWriterTables *tables, HostO
 {
     /* "outputing" is kept as the target system writes it. */
     printf("outputing %s\n", lod_printable_name(object));
-    for (int i = 0; i < tables->source_count; ++i)
+    for (int i = 0; i < tables->source_count; ++i) {
         fputs(vertex_message, stdout);
+    }
     fwrite(lod_file_text, 1, lod_format_shape(tables), stream);
 }
 
@@ -417,8 +442,9 @@ LodResult lod_write_file(const char *path, HostObject *object, const char *verte
 {
     LodWriterTables *tables = &lod_writer_tables;
     const LodResult result = lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
-    if (result != LOD_OK)
+    if (result != LOD_OK) {
         return result; /* refused with a dialog; an earlier file of that name is kept */
+    }
     return lod_write_tables(path, tables, object, vertex_message);
 }
 
@@ -426,7 +452,8 @@ LodResult lod_write_moved_file(const char *path, HostObject *object, const char 
 {
     LodWriterTables *tables = &lod_writer_tables;
     const LodResult result = lod_collect_moved_object(tables, object);
-    if (result != LOD_OK)
+    if (result != LOD_OK) {
         return result;
+    }
     return lod_write_tables(path, tables, object, vertex_message);
 }

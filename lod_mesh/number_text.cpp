@@ -47,10 +47,12 @@ static int scientific_digits(double magnitude, char digits[SIGNIFICANT])
 
 int number_text_g10(char out[NUMBER_TEXT_G10_SIZE], double value)
 {
-    if (!is_finite(value))
+    if (!is_finite(value)) {
         return non_finite_text(out, value);
-    if (value == 0.0)
+    }
+    if (value == 0.0) {
         return copy_text(out, "0.0000000000");
+    }
 
     int length = 0;
     double magnitude = value;
@@ -82,8 +84,9 @@ int number_text_g10(char out[NUMBER_TEXT_G10_SIZE], double value)
     } else {
         out[length++] = '0';
         out[length++] = '.';
-        for (int i = exponent + 1; i < 0; ++i)
+        for (int i = exponent + 1; i < 0; ++i) {
             out[length++] = '0';
+        }
         memcpy(out + length, digits, SIGNIFICANT);
         length += SIGNIFICANT;
     }
@@ -95,12 +98,14 @@ int number_text_f6(char out[NUMBER_TEXT_F6_SIZE], float value)
 {
     enum { DECIMALS = 6 };
     double widened = value;
-    if (!is_finite(widened))
+    if (!is_finite(widened)) {
         return non_finite_text(out, widened);
+    }
     /* A negative zero loses its sign; a negative value that rounds to zero
      * keeps it, as printf does. */
-    if (widened == 0.0)
+    if (widened == 0.0) {
         widened = 0.0;
+    }
     std::to_chars_result written = std::to_chars(out, out + NUMBER_TEXT_F6_SIZE - 1, widened,
                                                  std::chars_format::fixed, DECIMALS);
     *written.ptr = '\0';
@@ -116,8 +121,9 @@ char *number_text_put_hex(char *out, unsigned int value, int digits)
 {
     char text[NUMBER_TEXT_HEX_LONGEST];
     const size_t length = (size_t)(std::to_chars(text, text + sizeof text, value, 16).ptr - text);
-    for (int i = (int)length; i < digits; ++i)
+    for (int i = (int)length; i < digits; ++i) {
         *out++ = '0';
+    }
     memcpy(out, text, length);
     return out + length;
 }

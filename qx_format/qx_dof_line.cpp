@@ -40,8 +40,9 @@ int qx_dof_parse(const char *line, QxDofLine *dof)
     float *v = dof->read;
     int *start = dof->number_start;
     int *end = dof->number_end;
-    for (int i = 0; i < QX_DOF_MAX_NUMBERS; ++i)
+    for (int i = 0; i < QX_DOF_MAX_NUMBERS; ++i) {
         start[i] = end[i] = -1;
+    }
     /* " %n" before each number: its text starts behind the white space that
      * "%f" would pass over anyway. */
     if (sscanf(line, QX_DOF_TRANSLATE_KEYWORD " %n%f%n, %n%f%n, %n%f%n, %n%f%n, %n%f%n", &start[0],
@@ -56,8 +57,9 @@ int qx_dof_parse(const char *line, QxDofLine *dof)
         dof->source = line;
         return end[QX_DOF_TRANSLATE_NUMBERS - 1];
     }
-    for (int i = 0; i < QX_DOF_MAX_NUMBERS; ++i)
+    for (int i = 0; i < QX_DOF_MAX_NUMBERS; ++i) {
         start[i] = end[i] = -1;
+    }
     if (sscanf(line,
                QX_DOF_ROTATE_KEYWORD
                " %n%f%n, %n%f%n, %n%f%n, %n%f%n, %n%f%n, %n%f%n, %n%f%n, %n%f%n",
@@ -82,8 +84,9 @@ static void map_vector(const float *matrix, int is_direction, float *xyz)
 {
     Matrix4 map;
     matrix_copy(map, matrix);
-    if (is_direction)
+    if (is_direction) {
         map[3] = map[7] = map[11] = 0.0f;
+    }
     const float in[4] = {xyz[0], xyz[1], xyz[2], 1.0f};
     float out[4];
     matrix_transform(out, in, map);
@@ -119,14 +122,16 @@ void qx_dof_append(QxTextBuilder *builder, const QxDofLine *dof, QxDofNumbers nu
     const int first = translate ? QX_DOF_ROTATE_NUMBERS - QX_DOF_TRANSLATE_NUMBERS : 0;
     for (int i = first; i < QX_DOF_MAX_NUMBERS; ++i) {
         const int read = i - first; /* its place in the line */
-        if (i > first)
+        if (i > first) {
             append_text(builder, ",");
+        }
         if (numbers == QX_DOF_NUMBERS_SHORT && dof->source != nullptr &&
-            memcmp(&values[i], &dof->read[read], sizeof(float)) == 0)
+            memcmp(&values[i], &dof->read[read], sizeof(float)) == 0) {
             qx_text_append(builder, dof->source + dof->number_start[read],
                            (size_t)(dof->number_end[read] - dof->number_start[read]));
-        else
+        } else {
             append_number(builder, values[i], numbers);
+        }
     }
 }
 
@@ -148,10 +153,12 @@ static void export_end(QxTextBuilder *end, const char *rest)
     if (start != nullptr) {
         ++start;
         length = strlen(start);
-        if (length > 0 && tail_char(start, length - 1) == ' ')
+        if (length > 0 && tail_char(start, length - 1) == ' ') {
             length--;
-        if (length > 0 && tail_char(start, length - 1) == ')')
+        }
+        if (length > 0 && tail_char(start, length - 1) == ')') {
             length--;
+        }
     }
     if (length == 0) {
         append_text(end, ")");
@@ -200,10 +207,11 @@ static QxResult map_line(QxDofBuffers *buffers, const float *matrix, QxDofWay wa
     QxTextBuilder end;
     qx_text_start(&end, buffers->end, sizeof buffers->end);
     if (way == QX_DOF_FROM_FILE) {
-        if (numbers == QX_DOF_NUMBERS_SHORT)
+        if (numbers == QX_DOF_NUMBERS_SHORT) {
             append_text(&end, rest);
-        else
+        } else {
             import_end(&end, rest);
+        }
     } else {
         file_end(buffers, &end, rest);
     }
@@ -213,8 +221,9 @@ static QxResult map_line(QxDofBuffers *buffers, const float *matrix, QxDofWay wa
     qx_text_start(&mapped, buffers->mapped, sizeof buffers->mapped);
     qx_dof_append(&mapped, dof, numbers);
     qx_text_append(&mapped, end.text, end.length);
-    if (way == QX_DOF_TO_FILE || has_lf)
+    if (way == QX_DOF_TO_FILE || has_lf) {
         append_text(&mapped, "\n");
+    }
     return end.overflow || mapped.overflow ? QX_LINE_TOO_LONG : QX_OK;
 }
 
@@ -235,8 +244,9 @@ QxResult qx_dof_map_text(QxDofBuffers *buffers, const float *matrix, QxDofWay wa
         const char *lf = strchr(text, '\n');
         const size_t length = lf != nullptr ? (size_t)(lf - text) : strlen(text);
         const int has_lf = lf != nullptr;
-        if (length + (size_t)has_lf >= sizeof buffers->line)
+        if (length + (size_t)has_lf >= sizeof buffers->line) {
             return QX_LINE_TOO_LONG;
+        }
         memcpy(buffers->line, text, length);
         buffers->line[length] = '\0';
 
@@ -246,8 +256,9 @@ QxResult qx_dof_map_text(QxDofBuffers *buffers, const float *matrix, QxDofWay wa
             qx_text_append(&result, text, length + (size_t)has_lf);
         } else {
             const QxResult mapped = map_line(buffers, matrix, way, numbers, &dof, rest_at, has_lf);
-            if (mapped != QX_OK)
+            if (mapped != QX_OK) {
                 return mapped;
+            }
             append_text(&result, buffers->mapped);
         }
         text += length + (size_t)has_lf;
@@ -269,13 +280,15 @@ static int finite_dof_line(const char *line, size_t length, char *copy, QxDofLin
     memcpy(copy, line, length);
     copy[length] = '\0';
     *rest_at = qx_dof_parse(copy, dof);
-    if (*rest_at < 0)
+    if (*rest_at < 0) {
         return 0;
+    }
     const int count =
         dof->kind == QX_DOF_TRANSLATE ? QX_DOF_TRANSLATE_NUMBERS : QX_DOF_ROTATE_NUMBERS;
     for (int i = 0; i < count; ++i) {
-        if (!std::isfinite(dof->read[i]))
+        if (!std::isfinite(dof->read[i])) {
             return 0;
+        }
     }
     return 1;
 }
@@ -285,10 +298,12 @@ static int finite_dof_line(const char *line, size_t length, char *copy, QxDofLin
 static int line_reads_back(QxDofBuffers *buffers, const char *original, size_t original_length,
                            const char *back, size_t back_length)
 {
-    if (original_length == back_length && memcmp(original, back, original_length) == 0)
+    if (original_length == back_length && memcmp(original, back, original_length) == 0) {
         return 1;
-    if (original_length >= sizeof buffers->line || back_length >= sizeof buffers->check)
+    }
+    if (original_length >= sizeof buffers->line || back_length >= sizeof buffers->check) {
         return 0;
+    }
     QxDofLine was, is;
     int was_rest, is_rest;
     return finite_dof_line(original, original_length, buffers->line, &was, &was_rest) &&
@@ -304,17 +319,20 @@ QxResult qx_dof_text_reads_back(QxDofBuffers *buffers, const float *matrix, cons
     if (qx_dof_map_text(buffers, matrix, QX_DOF_FROM_FILE, QX_DOF_NUMBERS_G10, written, back,
                         size) != QX_OK &&
         qx_dof_map_text(buffers, matrix, QX_DOF_FROM_FILE, QX_DOF_NUMBERS_SHORT, written, back,
-                        size) != QX_OK)
+                        size) != QX_OK) {
         return QX_TEXT_TOO_LONG;
+    }
     const char *read = back;
     for (;;) {
         const size_t original_length = line_length(original);
         const size_t read_length = line_length(read);
         if (!line_reads_back(buffers, original, original_length, read, read_length) ||
-            (original[original_length] == '\n') != (read[read_length] == '\n'))
+            (original[original_length] == '\n') != (read[read_length] == '\n')) {
             return QX_DOF_LINE_CHANGES;
-        if (original[original_length] == '\0')
+        }
+        if (original[original_length] == '\0') {
             return QX_OK;
+        }
         original += original_length + 1;
         read += read_length + 1;
     }

@@ -28,8 +28,9 @@ std::vector<std::string> dialogs()
 {
     std::vector<std::string> texts;
     for (const Message &message : scene().messages) {
-        if (message.kind == MessageKind::dialog)
+        if (message.kind == MessageKind::dialog) {
             texts.push_back(message.text);
+        }
     }
     return texts;
 }
@@ -79,8 +80,9 @@ extern "C" void windows_message_dialog(const char *format, ...)
         va_end(args);
     }
     log_message(MessageKind::dialog, text);
-    if (dialogs_shown)
+    if (dialogs_shown) {
         std::fprintf(stderr, "%s\n", text.c_str());
+    }
 }
 
 extern "C" void display_message(const char *text)

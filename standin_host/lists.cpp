@@ -30,8 +30,9 @@ void free_nodes(HostList *node)
 
 void free_loose_lists()
 {
-    for (auto &entry : loose_lists())
+    for (auto &entry : loose_lists()) {
         free_nodes(entry.first);
+    }
     loose_lists().clear();
 }
 
@@ -47,15 +48,17 @@ using namespace standin;
 extern "C" int list_count(HostList *list)
 {
     int count = 0;
-    for (; list; list = list->next)
+    for (; list; list = list->next) {
         ++count;
+    }
     return count;
 }
 
 extern "C" int list_index(HostList *list, void *item)
 {
-    if (!list)
+    if (!list) {
         return -1;
+    }
     // An object's own vertex list: the host knows every vertex's number.
     auto head = scene().vertex_list_heads.find(list);
     if (head != scene().vertex_list_heads.end()) {
@@ -65,16 +68,18 @@ extern "C" int list_index(HostList *list, void *item)
     }
     int index = 0;
     for (; list; list = list->next, ++index) {
-        if (list->item == item)
+        if (list->item == item) {
             return index;
+        }
     }
     return -1;
 }
 
 extern "C" void list_add_item(HostList **list, void *item)
 {
-    if (!list)
+    if (!list) {
         return;
+    }
     auto &lists = loose_lists();
     HostList *node = new HostList{item, nullptr};
     if (!*list) {
@@ -94,8 +99,9 @@ extern "C" void list_add_item(HostList **list, void *item)
 
 extern "C" void list_free(HostList **list)
 {
-    if (!list || !*list)
+    if (!list || !*list) {
         return;
+    }
     auto &lists = loose_lists();
     auto entry = lists.find(*list);
     if (entry == lists.end()) {

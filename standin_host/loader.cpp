@@ -21,11 +21,11 @@ std::vector<Registration> &registered()
 int initialising = -1;  // index of the deliverable whose HostPluginInit runs
 
 #if defined(_WIN32)
-const char *const module_suffix = ".dll";
+const char *const MODULE_SUFFIX = ".dll";
 #elif defined(__APPLE__)
-const char *const module_suffix = ".dylib";
+const char *const MODULE_SUFFIX = ".dylib";
 #else
-const char *const module_suffix = ".so";
+const char *const MODULE_SUFFIX = ".so";
 #endif
 
 std::string text_of(const char *text)
@@ -47,8 +47,8 @@ void add_registration(Registration registration)
 extern "C" {
 typedef void (*AnyFunction)(void);
 }
-extern AnyFunction const host_functions[];
-AnyFunction const host_functions[] = {
+extern AnyFunction const HOST_FUNCTIONS[];
+AnyFunction const HOST_FUNCTIONS[] = {
 #define HOST_FUNCTION(name) reinterpret_cast<AnyFunction>(&name),
 #include "host_functions.h"
 #undef HOST_FUNCTION
@@ -57,8 +57,9 @@ AnyFunction const host_functions[] = {
 bool load_plugin(const std::string &path, std::string &error)
 {
     for (const Plugin &plugin : loaded()) {
-        if (plugin.path == path)
+        if (plugin.path == path) {
             return true;
+        }
     }
     std::string reason;
     void *handle = open_module(path, reason);
@@ -122,8 +123,9 @@ const std::vector<Registration> &registrations()
 const Registration *find_registration(RegistrationKind kind, const std::string &name)
 {
     for (const Registration &registration : registered()) {
-        if (registration.kind == kind && registration.name == name)
+        if (registration.kind == kind && registration.name == name) {
             return &registration;
+        }
     }
     return nullptr;
 }
@@ -133,8 +135,9 @@ std::vector<std::string> plugin_files_in(const std::string &directory)
     std::vector<std::string> files;
     std::error_code failure;
     for (const auto &entry : std::filesystem::directory_iterator(directory, failure)) {
-        if (entry.is_regular_file(failure) && entry.path().extension() == module_suffix)
+        if (entry.is_regular_file(failure) && entry.path().extension() == MODULE_SUFFIX) {
             files.push_back(entry.path().string());
+        }
     }
     std::sort(files.begin(), files.end());
     return files;
@@ -148,8 +151,9 @@ int run_exporter(const std::string &format, const std::string &path, HostObject 
 int call_exporter(const std::string &format, const char *path, HostObject *object)
 {
     const Registration *exporter = find_registration(RegistrationKind::exporter, format);
-    if (!exporter || !exporter->exporter)
+    if (!exporter || !exporter->exporter) {
         return -1;
+    }
     CallbackScope scope("exporter \"" + format + "\"");
     return exporter->exporter(path, object);
 }
@@ -157,8 +161,9 @@ int call_exporter(const std::string &format, const char *path, HostObject *objec
 HostObject *call_importer(const std::string &format, const char *path)
 {
     const Registration *importer = find_registration(RegistrationKind::importer, format);
-    if (!importer || !importer->importer)
+    if (!importer || !importer->importer) {
         return nullptr;
+    }
     CallbackScope scope("importer \"" + format + "\"");
     return live_object(importer->importer(path), "its result");
 }
@@ -168,8 +173,9 @@ bool run_importer(const std::string &format, const std::string &path,
 {
     imported.clear();
     HostObject *object = call_importer(format, path.c_str());
-    if (!object || object == host_get_world())
+    if (!object || object == host_get_world()) {
         return false;
+    }
     imported = take_over_imported(object);
     return true;
 }
@@ -178,12 +184,14 @@ std::vector<HostObject *> take_over_imported(HostObject *object)
 {
     std::vector<HostObject *> taken;
     object = find_object(object);
-    if (!object || object == host_get_world())
+    if (!object || object == host_get_world()) {
         return taken;
+    }
     if (object->type == HOST_OBJECT_CONTAINER) {
         taken = object_children(object);
-        for (HostObject *child : taken)
+        for (HostObject *child : taken) {
             object_add_child(host_get_world(), child);
+        }
         drop_object(object);
     } else {
         object_add_child(host_get_world(), object);
@@ -195,8 +203,9 @@ std::vector<HostObject *> take_over_imported(HostObject *object)
 bool run_command(const std::string &name)
 {
     const Registration *command = find_registration(RegistrationKind::command, name);
-    if (!command || !command->command)
+    if (!command || !command->command) {
         return false;
+    }
     CallbackScope scope("command \"" + name + "\"");
     command->command();
     return true;

@@ -14,14 +14,15 @@
 namespace {
 
 // Bytes of standard output written at a time where it is no terminal.
-constexpr size_t kStdoutBufferSize = 1 << 16;
+constexpr size_t STDOUT_BUFFER_SIZE = 1 << 16;
 
 std::string executable_directory(const char *argv0)
 {
     std::error_code failure;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failure);
-    if (failure)
+    if (failure) {
         self = std::filesystem::absolute(argv0, failure);
+    }
     return self.parent_path().string();
 }
 
@@ -40,22 +41,25 @@ int main(int argc, char **argv)
     // commands that run deliverables flush both where one takes over from
     // the other, so that the two keep their order.
     std::setvbuf(stdout, nullptr, standin::standard_output_is_terminal() ? _IOLBF : _IOFBF,
-                 kStdoutBufferSize);
+                 STDOUT_BUFFER_SIZE);
     std::vector<std::string> plugin_paths;
     int next = 1;
     while (next < argc && std::strcmp(argv[next], "--plugin") == 0) {
-        if (next + 1 >= argc)
+        if (next + 1 >= argc) {
             return usage();
+        }
         plugin_paths.push_back(argv[next + 1]);
         next += 2;
     }
-    if (next >= argc)
+    if (next >= argc) {
         return usage();
+    }
     const std::string script = argv[next];
     const std::vector<std::string> args(argv + next + 1, argv + argc);
 
-    if (plugin_paths.empty())
+    if (plugin_paths.empty()) {
         plugin_paths = standin::plugin_files_in(executable_directory(argv[0]) + "/plugins");
+    }
     for (const std::string &path : plugin_paths) {
         std::string error;
         if (!standin::load_plugin(path, error)) {
@@ -66,8 +70,9 @@ int main(int argc, char **argv)
 
     std::string result;
     const bool ok = standin::tcl_eval_script_file(script, args, result);
-    if (!ok)
+    if (!ok) {
         std::fprintf(stderr, "%s\n", result.c_str());
+    }
     std::fflush(stdout);
     standin::unload_plugins();
     return ok ? 0 : 1;

@@ -27,8 +27,9 @@ void close_module(void *module)
 bool module_is_loaded(const std::string &path)
 {
     void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (module)
+    if (module) {
         dlclose(module);
+    }
     return module != nullptr;
 }
 

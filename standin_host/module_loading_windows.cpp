@@ -12,8 +12,9 @@ namespace {
 
 std::wstring wide(const std::string &text)
 {
-    if (text.empty())
+    if (text.empty()) {
         return std::wstring();
+    }
     const int length =
         MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring out(static_cast<size_t>(length), L'\0');
@@ -31,8 +32,9 @@ std::string system_message(DWORD code)
     if (length && buffer) {
         std::string message(buffer, length);
         while (!message.empty() &&
-               (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+               (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
             message.pop_back();
+        }
         text += ": " + message;
     }
     LocalFree(buffer);
@@ -48,8 +50,9 @@ void *open_module(const std::string &path, std::string &error)
     HMODULE module = LoadLibraryW(wide(path).c_str());
     const DWORD code = GetLastError();
     SetErrorMode(previous_mode);
-    if (!module)
+    if (!module) {
         error = system_message(code);
+    }
     return reinterpret_cast<void *>(module);
 }
 

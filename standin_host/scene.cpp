@@ -15,10 +15,11 @@ namespace standin {
 ChainNode *Chain::append(void *item)
 {
     ChainNode *node = new ChainNode{{item, nullptr}, tail};
-    if (tail)
+    if (tail) {
         tail->link.next = &node->link;
-    else
+    } else {
         head = node;
+    }
     tail = node;
     ++count;
     return node;
@@ -27,22 +28,25 @@ ChainNode *Chain::append(void *item)
 void Chain::unlink(ChainNode *node)
 {
     ChainNode *next = reinterpret_cast<ChainNode *>(node->link.next);
-    if (node->prev)
+    if (node->prev) {
         node->prev->link.next = node->link.next;
-    else
+    } else {
         head = next;
-    if (next)
+    }
+    if (next) {
         next->prev = node->prev;
-    else
+    } else {
         tail = node->prev;
+    }
     --count;
     delete node;
 }
 
 void Chain::clear()
 {
-    while (head)
+    while (head) {
         unlink(head);
+    }
 }
 
 namespace {
@@ -75,10 +79,12 @@ void detach(HostObject *object)
 
 void free_scene(Scene &s)
 {
-    for (SurfaceRecord *record : s.surfaces)
+    for (SurfaceRecord *record : s.surfaces) {
         free_surface(record);
-    for (HostMaterial *material : s.materials)
+    }
+    for (HostMaterial *material : s.materials) {
         free_material(material);
+    }
     for (auto &entry : s.objects) {
         entry.second->children.clear();
         entry.second->surfaces.clear();
@@ -130,16 +136,18 @@ HostVertex newell_normal(const HostSurface &surface)
         node = node->next;
     }
     double length = std::sqrt(nx * nx + ny * ny + nz * nz);
-    if (!(length > 0) || !std::isfinite(length))
+    if (!(length > 0) || !std::isfinite(length)) {
         return HostVertex{0, 0, 0};
+    }
     return HostVertex{float(nx / length), float(ny / length), float(nz / length)};
 }
 
 void calc_normals(HostObject *object, const char *call)
 {
     object = live_object(object, call);
-    if (!object)
+    if (!object) {
         return;
+    }
     for (HostList *node = object->surfaces.list(); node; node = node->next) {
         HostSurface *surface = static_cast<HostSurface *>(node->item);
         HostVertex n = newell_normal(*surface);
@@ -151,8 +159,9 @@ void calc_normals(HostObject *object, const char *call)
 
 std::optional<std::string> text_or_null(const char *text)
 {
-    if (!text)
+    if (!text) {
         return std::nullopt;
+    }
     return std::string(text);
 }
 
@@ -171,16 +180,18 @@ Scene &scene()
 
 HostObject *find_object(HostObject *object)
 {
-    if (!object)
+    if (!object) {
         return nullptr;
+    }
     const Scene &s = scene();
     return s.object_ids.count(object) ? object : nullptr;
 }
 
 SurfaceRecord *find_surface(HostSurface *surface)
 {
-    if (!surface)
+    if (!surface) {
         return nullptr;
+    }
     SurfaceRecord *record = reinterpret_cast<SurfaceRecord *>(surface);
     return scene().surfaces.count(record) ? record : nullptr;
 }
@@ -188,40 +199,45 @@ SurfaceRecord *find_surface(HostSurface *surface)
 HostObject *live_object(HostObject *object, const char *call)
 {
     HostObject *found = find_object(object);
-    if (object && !found)
+    if (object && !found) {
         unknown_pointer_fault(call, "an object", object);
+    }
     return found;
 }
 
 SurfaceRecord *live_surface(HostSurface *surface, const char *call)
 {
     SurfaceRecord *found = find_surface(surface);
-    if (surface && !found)
+    if (surface && !found) {
         unknown_pointer_fault(call, "a surface", surface);
+    }
     return found;
 }
 
 HostMaterial *live_material(HostMaterial *material, const char *call)
 {
     const bool found = material && scene().materials.count(material);
-    if (material && !found)
+    if (material && !found) {
         unknown_pointer_fault(call, "a material", material);
+    }
     return found ? material : nullptr;
 }
 
 HostVertex *live_vertex(HostVertex *vertex, const char *call)
 {
     const bool found = vertex && scene().vertices.count(vertex);
-    if (vertex && !found)
+    if (vertex && !found) {
         unknown_pointer_fault(call, "a vertex", vertex);
+    }
     return found ? vertex : nullptr;
 }
 
 void drop_object(HostObject *object)
 {
     Scene &s = scene();
-    if (!find_object(object) || object == s.world)
+    if (!find_object(object) || object == s.world) {
         return;
+    }
     detach(object);
     while (object->children.head) {
         HostObject *child = static_cast<HostObject *>(object->children.head->link.item);
@@ -233,10 +249,12 @@ void drop_object(HostObject *object)
         free_surface(record);
     }
     object->surfaces.clear();
-    if (!object->vertex_nodes.empty())
+    if (!object->vertex_nodes.empty()) {
         s.vertex_list_heads.erase(&object->vertex_nodes.front());
-    for (const HostVertex &vertex : object->vertices)
+    }
+    for (const HostVertex &vertex : object->vertices) {
         s.vertices.erase(&vertex);
+    }
     s.selection.erase(std::remove(s.selection.begin(), s.selection.end(), object),
                       s.selection.end());
     s.object_ids.erase(object);
@@ -284,8 +302,9 @@ std::vector<HostObject *> object_children(HostObject *object)
     std::vector<HostObject *> children;
     object = find_object(object);
     if (object) {
-        for (HostList *node = object->children.list(); node; node = node->next)
+        for (HostList *node = object->children.list(); node; node = node->next) {
             children.push_back(static_cast<HostObject *>(node->item));
+        }
     }
     return children;
 }
@@ -295,8 +314,9 @@ std::vector<HostVertex *> object_vertices(HostObject *object)
     std::vector<HostVertex *> vertices;
     object = find_object(object);
     if (object) {
-        for (HostVertex &vertex : object->vertices)
+        for (HostVertex &vertex : object->vertices) {
             vertices.push_back(&vertex);
+        }
     }
     return vertices;
 }
@@ -306,8 +326,9 @@ std::vector<HostSurface *> object_surfaces(HostObject *object)
     std::vector<HostSurface *> surfaces;
     object = find_object(object);
     if (object) {
-        for (HostList *node = object->surfaces.list(); node; node = node->next)
+        for (HostList *node = object->surfaces.list(); node; node = node->next) {
             surfaces.push_back(static_cast<HostSurface *>(node->item));
+        }
     }
     return surfaces;
 }
@@ -326,8 +347,9 @@ std::string object_texture(HostObject *object)
 
 void set_surface_type(HostSurface *surface, int type)
 {
-    if (SurfaceRecord *record = find_surface(surface))
+    if (SurfaceRecord *record = find_surface(surface)) {
         record->type = type;
+    }
 }
 
 int palette_size()
@@ -340,8 +362,9 @@ void select_objects(const std::vector<HostObject *> &objects)
     Scene &s = scene();
     s.selection.clear();
     for (HostObject *object : objects) {
-        if (find_object(object))
+        if (find_object(object)) {
             s.selection.push_back(object);
+        }
     }
 }
 
@@ -390,8 +413,9 @@ extern "C" HostObject *host_get_world(void)
 extern "C" HostList *host_selection_get_objects(void)
 {
     HostList *list = nullptr;
-    for (HostObject *object : scene().selection)
+    for (HostObject *object : scene().selection) {
         list_add_item(&list, object);
+    }
     return list;
 }
 
@@ -404,19 +428,25 @@ extern "C" void host_object_get_contents(HostObject *object, int *vertex_count, 
                                          HostList **children)
 {
     object = witnessed_object(object);
-    if (vertex_count)
+    if (vertex_count) {
         *vertex_count = object ? static_cast<int>(object->vertices.size()) : 0;
-    if (unused_count)
+    }
+    if (unused_count) {
         *unused_count = object ? object->surfaces.count : 0;
-    if (child_count)
+    }
+    if (child_count) {
         *child_count = object ? object->children.count : 0;
-    if (vertices)
+    }
+    if (vertices) {
         *vertices =
             object && !object->vertex_nodes.empty() ? &object->vertex_nodes.front() : nullptr;
-    if (surfaces)
+    }
+    if (surfaces) {
         *surfaces = object ? object->surfaces.list() : nullptr;
-    if (children)
+    }
+    if (children) {
         *children = object ? object->children.list() : nullptr;
+    }
 }
 
 extern "C" const char *host_object_get_name(HostObject *object)
@@ -440,8 +470,9 @@ extern "C" const char *host_object_get_url(HostObject *object)
 extern "C" HostPoint host_object_get_centre(HostObject *object)
 {
     object = live_object(object);
-    if (!object || object->vertices.empty())
+    if (!object || object->vertices.empty()) {
         return HostPoint{0, 0, 0};
+    }
     double low[3] = {INFINITY, INFINITY, INFINITY};
     double high[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (const HostVertex &v : object->vertices) {
@@ -470,8 +501,9 @@ extern "C" int surface_get_twosided(HostSurface *surface)
 extern "C" HostMaterial *host_palette_get_material(int index)
 {
     const auto &palette = scene().palette;
-    if (index < 0 || index >= static_cast<int>(palette.size()))
+    if (index < 0 || index >= static_cast<int>(palette.size())) {
         return nullptr;
+    }
     return palette[static_cast<size_t>(index)];
 }
 
@@ -487,8 +519,9 @@ extern "C" HostObject *new_object(int type)
 {
     Scene &s = scene();
     ++s.new_object_calls;
-    if (s.new_object_fails || s.new_object_calls == s.new_object_fail_at)
+    if (s.new_object_fails || s.new_object_calls == s.new_object_fail_at) {
         return nullptr;
+    }
     return make_object(s, type);
 }
 
@@ -502,16 +535,18 @@ extern "C" HostSurface *new_surface(void)
 extern "C" HostVertex *object_add_new_vertex(HostObject *object, HostPoint *point)
 {
     object = live_object(object);
-    if (!object || !point || object->vertices.size() >= static_cast<size_t>(INT_MAX))
+    if (!object || !point || object->vertices.size() >= static_cast<size_t>(INT_MAX)) {
         return nullptr;
+    }
     const int number = static_cast<int>(object->vertices.size());
     object->vertices.push_back(HostVertex{point->x, point->y, point->z});
     HostVertex *vertex = &object->vertices.back();
     object->vertex_nodes.push_back(HostList{vertex, nullptr});
-    if (number == 0)
+    if (number == 0) {
         scene().vertex_list_heads[&object->vertex_nodes.front()] = object;
-    else
+    } else {
         object->vertex_nodes[static_cast<size_t>(number) - 1].next = &object->vertex_nodes.back();
+    }
     object->vertex_numbers[vertex] = number;
     scene().vertices.insert(vertex);
     return vertex;
@@ -520,8 +555,9 @@ extern "C" HostVertex *object_add_new_vertex(HostObject *object, HostPoint *poin
 extern "C" HostVertex *host_object_get_vertex_at_index(HostObject *object, int index)
 {
     object = live_object(object);
-    if (!object || index < 0 || index >= static_cast<int>(object->vertices.size()))
+    if (!object || index < 0 || index >= static_cast<int>(object->vertices.size())) {
         return nullptr;
+    }
     return &object->vertices[static_cast<size_t>(index)];
 }
 
@@ -529,29 +565,33 @@ extern "C" void surface_add_vertex(HostSurface *surface, HostVertex *vertex, flo
 {
     SurfaceRecord *record = live_surface(surface);
     vertex = live_vertex(vertex);
-    if (!record || !vertex || record->surface.corner_count == USHRT_MAX)
+    if (!record || !vertex || record->surface.corner_count == USHRT_MAX) {
         return;
+    }
     CornerNode *corner = new CornerNode{{nullptr, nullptr}, SVertex{vertex, u, v}};
     corner->link.item = &corner->corner;
-    if (record->last_corner)
+    if (record->last_corner) {
         record->last_corner->link.next = &corner->link;
-    else
+    } else {
         record->surface.corners = &corner->link;
+    }
     record->last_corner = corner;
     ++record->surface.corner_count;
 }
 
 extern "C" void surface_set_twosided(HostSurface *surface, int twosided)
 {
-    if (SurfaceRecord *record = live_surface(surface))
+    if (SurfaceRecord *record = live_surface(surface)) {
         record->two_sided = twosided ? 1 : 0;
+    }
 }
 
 extern "C" void surface_set_col(HostSurface *surface, int palette_index)
 {
     SurfaceRecord *record = live_surface(surface);
-    if (!record)
+    if (!record) {
         return;
+    }
     const int limit = std::min(scene().palette_index_limit, int(USHRT_MAX));
     if (palette_index < 0 || palette_index > limit) {
         std::fprintf(stderr, "host: surface_set_col refused: palette index %d outside 0 to %d\n",
@@ -565,8 +605,9 @@ extern "C" void object_add_surface(HostObject *object, HostSurface *surface)
 {
     object = live_object(object);
     SurfaceRecord *record = live_surface(surface);
-    if (!object || !record || record->owner)
+    if (!object || !record || record->owner) {
         return;
+    }
     record->owner = object;
     object->surfaces.append(surface);
 }
@@ -584,8 +625,9 @@ extern "C" void object_calc_normals_force(HostObject *object)
 extern "C" HostMaterial *new_material_rgb(unsigned int rgb)
 {
     HostMaterial *material = new HostMaterial{};
-    for (int word = 0; word < 4; ++word)
+    for (int word = 0; word < 4; ++word) {
         material->colour[word] = rgb & 0xFFFFFFu;
+    }
     scene().materials.insert(material);
     return material;
 }
@@ -593,11 +635,13 @@ extern "C" HostMaterial *new_material_rgb(unsigned int rgb)
 extern "C" int host_palette_get_new_material_index(HostMaterial *material)
 {
     Scene &s = scene();
-    if (!live_material(material))
+    if (!live_material(material)) {
         return -1;
+    }
     auto found = s.palette_index.find(material);
-    if (found != s.palette_index.end())
+    if (found != s.palette_index.end()) {
         return found->second;
+    }
     const int index = static_cast<int>(s.palette.size());
     s.palette.push_back(material);
     s.palette_index[material] = index;
@@ -606,8 +650,9 @@ extern "C" int host_palette_get_new_material_index(HostMaterial *material)
 
 extern "C" void host_material_set_name(HostMaterial *material, const char *name)
 {
-    if (!live_material(material))
+    if (!live_material(material)) {
         return;
+    }
     delete[] material->name;
     material->name = nullptr;
     if (name) {
@@ -619,31 +664,36 @@ extern "C" void host_material_set_name(HostMaterial *material, const char *name)
 
 extern "C" void object_set_name(HostObject *object, const char *text)
 {
-    if ((object = live_object(object)))
+    if ((object = live_object(object))) {
         object->name = text_or_null(text);
+    }
 }
 
 extern "C" void object_set_userdata(HostObject *object, const char *text)
 {
-    if ((object = live_object(object)))
+    if ((object = live_object(object))) {
         object->data = text_or_null(text);
+    }
 }
 
 extern "C" void object_set_url(HostObject *object, const char *text)
 {
-    if ((object = live_object(object)))
+    if ((object = live_object(object))) {
         object->url = text_or_null(text);
+    }
 }
 
 extern "C" void object_add_child(HostObject *parent, HostObject *child)
 {
     parent = live_object(parent);
     child = live_object(child);
-    if (!parent || !child || child == scene().world)
+    if (!parent || !child || child == scene().world) {
         return;
+    }
     for (HostObject *up = parent; up; up = up->parent) {
-        if (up == child)
+        if (up == child) {
             return;  // would make a cycle
+        }
     }
     detach(child);
     child->parent = parent;
@@ -652,24 +702,27 @@ extern "C" void object_add_child(HostObject *parent, HostObject *child)
 
 extern "C" void search_and_set_texture(HostObject *object, const char *directory, const char *file)
 {
-    if ((object = live_object(object)))
+    if ((object = live_object(object))) {
         object->texture = std::string(directory ? directory : "") + (file ? file : "");
+    }
 }
 
 extern "C" void object_rotate_matrix(HostObject *object, HostMatrix3 *matrix, HostPoint *centre)
 {
     object = live_object(object);
-    if (!object || !matrix)
+    if (!object || !matrix) {
         return;
+    }
     const float *m = matrix->m;
     const double c[3] = {centre ? centre->x : 0.0, centre ? centre->y : 0.0,
                          centre ? centre->z : 0.0};
     for (HostVertex &v : object->vertices) {
         const double d[3] = {v.x - c[0], v.y - c[1], v.z - c[2]};
         double out[3];
-        for (int row = 0; row < 3; ++row)
+        for (int row = 0; row < 3; ++row) {
             out[row] = c[row] + double(m[row]) * d[0] + double(m[3 + row]) * d[1] +
                        double(m[6 + row]) * d[2];
+        }
         v = HostVertex{float(out[0]), float(out[1]), float(out[2])};
     }
 }
@@ -677,15 +730,18 @@ extern "C" void object_rotate_matrix(HostObject *object, HostMatrix3 *matrix, Ho
 extern "C" void translate_object(HostObject *object, HostPoint *offset)
 {
     object = live_object(object);
-    if (!object || !offset)
+    if (!object || !offset) {
         return;
-    for (HostVertex &v : object->vertices)
+    }
+    for (HostVertex &v : object->vertices) {
         v = HostVertex{float(double(v.x) + offset->x), float(double(v.y) + offset->y),
                        float(double(v.z) + offset->z)};
+    }
 }
 
 extern "C" void object_set_visible(HostObject *object, int visible)
 {
-    if ((object = live_object(object)))
+    if ((object = live_object(object))) {
         object->visible = visible != 0;
+    }
 }

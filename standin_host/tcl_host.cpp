@@ -20,8 +20,9 @@ std::string float_text(float value)
     char text[32];
     for (int precision = 1; precision <= 9; ++precision) {
         std::snprintf(text, sizeof text, "%.*g", precision, double(value));
-        if (std::strtof(text, nullptr) == value)
+        if (std::strtof(text, nullptr) == value) {
             break;
+        }
     }
     return text;
 }
@@ -30,8 +31,9 @@ std::string float_text(float value)
 
 void flush_tcl_stdout()
 {
-    if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT))
+    if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) {
         Tcl_Flush(out);
+    }
 }
 
 // While alive, the deliverables print: what the script printed before goes
@@ -71,26 +73,30 @@ HostObject *object_arg(Tcl_Interp *interp, Tcl_Obj *arg)
 {
     int id = 0;
     HostObject *object = nullptr;
-    if (Tcl_GetIntFromObj(nullptr, arg, &id) == TCL_OK)
+    if (Tcl_GetIntFromObj(nullptr, arg, &id) == TCL_OK) {
         object = object_by_id(id);
-    if (!object)
+    }
+    if (!object) {
         fail(interp, std::string("no object with id \"") + Tcl_GetString(arg) + "\"");
+    }
     return object;
 }
 
 Tcl_Obj *id_list(const std::vector<HostObject *> &objects)
 {
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-    for (HostObject *object : objects)
+    for (HostObject *object : objects) {
         Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(object_id(object)));
+    }
     return list;
 }
 
 Tcl_Obj *float_list(std::initializer_list<float> values)
 {
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-    for (float value : values)
+    for (float value : values) {
         Tcl_ListObjAppendElement(nullptr, list, text_obj(float_text(value)));
+    }
     return list;
 }
 
@@ -127,15 +133,17 @@ Tcl_Obj *registration_obj(const Registration &r)
 
 int plugins_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 1)
+    if (objc != 1) {
         return usage(interp, objv, "");
+    }
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
     for (size_t index = 0; index < plugins().size(); ++index) {
         const Plugin &plugin = plugins()[index];
         Tcl_Obj *regs = Tcl_NewListObj(0, nullptr);
         for (const Registration &r : registrations()) {
-            if (r.plugin == static_cast<int>(index))
+            if (r.plugin == static_cast<int>(index)) {
                 Tcl_ListObjAppendElement(nullptr, regs, registration_obj(r));
+            }
         }
         const char *about = plugin.about();
         Tcl_Obj *entry = Tcl_NewListObj(0, nullptr);
@@ -153,12 +161,14 @@ int plugins_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const obj
 
 int import_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 3)
+    if (objc != 3) {
         return usage(interp, objv, "FORMAT PATH");
+    }
     const std::string format = Tcl_GetString(objv[1]);
     const std::string path = Tcl_GetString(objv[2]);
-    if (!find_registration(RegistrationKind::importer, format))
+    if (!find_registration(RegistrationKind::importer, format)) {
         return fail(interp, "no importer registered as \"" + format + "\"");
+    }
     const size_t logged = messages().size();
     std::vector<HostObject *> imported;
     bool ok = false;
@@ -182,19 +192,22 @@ int import_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
 
 int export_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 3 && objc != 4)
+    if (objc != 3 && objc != 4) {
         return usage(interp, objv, "FORMAT PATH ?ID?");
+    }
     const std::string format = Tcl_GetString(objv[1]);
     HostObject *object = host_get_world();
-    if (objc == 4 && !(object = object_arg(interp, objv[3])))
+    if (objc == 4 && !(object = object_arg(interp, objv[3]))) {
         return TCL_ERROR;
+    }
     int written = 0;
     {
         DeliverablesPrint print;
         written = run_exporter(format, Tcl_GetString(objv[2]), object);
     }
-    if (written < 0)
+    if (written < 0) {
         return fail(interp, "no exporter registered as \"" + format + "\"");
+    }
     Tcl_SetObjResult(interp, Tcl_NewIntObj(written));
     return TCL_OK;
 }
@@ -204,8 +217,9 @@ int select_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
     std::vector<HostObject *> selected;
     for (int index = 1; index < objc; ++index) {
         HostObject *object = object_arg(interp, objv[index]);
-        if (!object)
+        if (!object) {
             return TCL_ERROR;
+        }
         selected.push_back(object);
     }
     select_objects(selected);
@@ -214,8 +228,9 @@ int select_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv
 
 int menu_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 2)
+    if (objc != 2) {
         return usage(interp, objv, "LABEL");
+    }
     std::string result;
     const bool ok = run_menu_item(Tcl_GetString(objv[1]), result);
     set_text(interp, result);
@@ -224,71 +239,83 @@ int menu_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[]
 
 int host_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 2)
+    if (objc != 2) {
         return usage(interp, objv, "NAME");
+    }
     const std::string name = Tcl_GetString(objv[1]);
     bool ran = false;
     {
         DeliverablesPrint print;
         ran = run_command(name);
     }
-    if (!ran)
+    if (!ran) {
         return fail(interp, "no command registered as \"" + name + "\"");
+    }
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
 
 int world_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 1)
+    if (objc != 1) {
         return usage(interp, objv, "");
+    }
     Tcl_SetObjResult(interp, Tcl_NewIntObj(object_id(host_get_world())));
     return TCL_OK;
 }
 
 int children_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 2)
+    if (objc != 2) {
         return usage(interp, objv, "ID");
+    }
     HostObject *object = object_arg(interp, objv[1]);
-    if (!object)
+    if (!object) {
         return TCL_ERROR;
+    }
     Tcl_SetObjResult(interp, id_list(object_children(object)));
     return TCL_OK;
 }
 
 int tree_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc > 2)
+    if (objc > 2) {
         return usage(interp, objv, "?ID?");
+    }
     HostObject *object = host_get_world();
-    if (objc == 2 && !(object = object_arg(interp, objv[1])))
+    if (objc == 2 && !(object = object_arg(interp, objv[1]))) {
         return TCL_ERROR;
+    }
     set_text(interp, tree_text(object));
     return TCL_OK;
 }
 
 int messages_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 1)
+    if (objc != 1) {
         return usage(interp, objv, "");
+    }
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-    for (const Message &message : messages())
+    for (const Message &message : messages()) {
         Tcl_ListObjAppendElement(nullptr, list, text_obj(message.text));
+    }
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
 }
 
 int new_object_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 2)
+    if (objc != 2) {
         return usage(interp, objv, "TYPE");
+    }
     int type = HOST_OBJECT_PLAIN;
-    if (Tcl_GetIntFromObj(interp, objv[1], &type) != TCL_OK)
+    if (Tcl_GetIntFromObj(interp, objv[1], &type) != TCL_OK) {
         return TCL_ERROR;
+    }
     HostObject *object = new_object(type);
-    if (!object)
+    if (!object) {
         return fail(interp, "new_object failed");
+    }
     object_add_child(host_get_world(), object);
     Tcl_SetObjResult(interp, Tcl_NewIntObj(object_id(object)));
     return TCL_OK;
@@ -296,16 +323,19 @@ int new_object_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
 
 int add_child_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 3)
+    if (objc != 3) {
         return usage(interp, objv, "PARENT ID");
+    }
     HostObject *parent = object_arg(interp, objv[1]);
     HostObject *child = parent ? object_arg(interp, objv[2]) : nullptr;
-    if (!child)
+    if (!child) {
         return TCL_ERROR;
+    }
     object_add_child(parent, child);
-    if (object_parent(child) != parent)
+    if (object_parent(child) != parent) {
         return fail(interp, "cannot move object " + std::to_string(object_id(child)) +
                                 " under object " + std::to_string(object_id(parent)));
+    }
     return TCL_OK;
 }
 
@@ -323,47 +353,57 @@ HostObject *mesh_arg(Tcl_Interp *interp, Tcl_Obj *arg)
 
 int add_vertex_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 5)
+    if (objc != 5) {
         return usage(interp, objv, "ID X Y Z");
+    }
     HostObject *object = mesh_arg(interp, objv[1]);
-    if (!object)
+    if (!object) {
         return TCL_ERROR;
+    }
     double coordinates[3];
     for (int axis = 0; axis < 3; ++axis) {
-        if (Tcl_GetDoubleFromObj(interp, objv[2 + axis], &coordinates[axis]) != TCL_OK)
+        if (Tcl_GetDoubleFromObj(interp, objv[2 + axis], &coordinates[axis]) != TCL_OK) {
             return TCL_ERROR;
+        }
     }
     HostPoint point{float(coordinates[0]), float(coordinates[1]), float(coordinates[2])};
-    if (!object_add_new_vertex(object, &point))
+    if (!object_add_new_vertex(object, &point)) {
         return fail(interp, "object_add_new_vertex failed");
+    }
     Tcl_SetObjResult(interp, Tcl_NewIntObj(int(object_vertices(object).size()) - 1));
     return TCL_OK;
 }
 
 int add_surface_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc < 3)
+    if (objc < 3) {
         return usage(interp, objv, "ID V0 ?V1 ...?");
+    }
     HostObject *object = mesh_arg(interp, objv[1]);
-    if (!object)
+    if (!object) {
         return TCL_ERROR;
+    }
     // Every corner is checked before the surface is made.
     std::vector<HostVertex *> corners;
     for (int index = 2; index < objc; ++index) {
         int number = 0;
-        if (Tcl_GetIntFromObj(interp, objv[index], &number) != TCL_OK)
+        if (Tcl_GetIntFromObj(interp, objv[index], &number) != TCL_OK) {
             return TCL_ERROR;
+        }
         HostVertex *vertex = host_object_get_vertex_at_index(object, number);
-        if (!vertex)
+        if (!vertex) {
             return fail(interp, "object " + std::to_string(object_id(object)) + " has no vertex " +
                                     std::to_string(number));
+        }
         corners.push_back(vertex);
     }
-    if (corners.size() > USHRT_MAX)
+    if (corners.size() > USHRT_MAX) {
         return fail(interp, "a surface has at most " + std::to_string(USHRT_MAX) + " corners");
+    }
     HostSurface *surface = new_surface();
-    for (HostVertex *vertex : corners)
+    for (HostVertex *vertex : corners) {
         surface_add_vertex(surface, vertex, 0.0f, 0.0f);
+    }
     object_add_surface(object, surface);
     object_calc_normals(object);
     Tcl_ResetResult(interp);
@@ -372,11 +412,13 @@ int add_surface_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const
 
 int object_get_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 3)
+    if (objc != 3) {
         return usage(interp, objv, "ID FIELD");
+    }
     HostObject *object = object_arg(interp, objv[1]);
-    if (!object)
+    if (!object) {
         return TCL_ERROR;
+    }
     const std::string field = Tcl_GetString(objv[2]);
     auto text_or_empty = [](const char *text) { return std::string(text ? text : ""); };
     if (field == "name") {
@@ -396,8 +438,9 @@ int object_get_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
         Tcl_SetObjResult(interp, float_list({centre.x, centre.y, centre.z}));
     } else if (field == "vertices") {
         Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-        for (const HostVertex *v : object_vertices(object))
+        for (const HostVertex *v : object_vertices(object)) {
             Tcl_ListObjAppendElement(nullptr, list, float_list({v->x, v->y, v->z}));
+        }
         Tcl_SetObjResult(interp, list);
     } else if (field == "surfaces") {
         HostList *vertex_list = nullptr;
@@ -423,29 +466,33 @@ int object_get_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const 
 
 int object_set_command(ClientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
 {
-    if (objc != 4)
+    if (objc != 4) {
         return usage(interp, objv, "ID FIELD VALUE");
+    }
     HostObject *object = object_arg(interp, objv[1]);
-    if (!object)
+    if (!object) {
         return TCL_ERROR;
+    }
     const std::string field = Tcl_GetString(objv[2]);
     const char *value = Tcl_GetString(objv[3]);
-    if (field == "name")
+    if (field == "name") {
         object_set_name(object, value);
-    else if (field == "data")
+    } else if (field == "data") {
         object_set_userdata(object, value);
-    else if (field == "url")
+    } else if (field == "url") {
         object_set_url(object, value);
-    else
+    } else {
         return fail(interp, "unknown field \"" + field + "\": must be name, data or url");
+    }
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
 
 Tcl_Interp *interp()
 {
-    if (the_interp)
+    if (the_interp) {
         return the_interp;
+    }
     (void)scene();  // the scene's owner ends the interpreter at exit
     Tcl_FindExecutable(nullptr);
     the_interp = Tcl_CreateInterp();
@@ -456,14 +503,15 @@ Tcl_Interp *interp()
     }
     // Buffered as the C library's stdout, through which the deliverables
     // print; the commands that run them flush both where one takes over.
-    if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT))
+    if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) {
         Tcl_SetChannelOption(nullptr, out, "-buffering",
                              standard_output_is_terminal() ? "line" : "full");
+    }
     struct Command {
         const char *name;
         Tcl_ObjCmdProc *proc;
     };
-    static const Command commands[] = {
+    static const Command COMMANDS[] = {
         {"plugins", plugins_command},
         {"import", import_command},
         {"export", export_command},
@@ -481,8 +529,9 @@ Tcl_Interp *interp()
         {"add_vertex", add_vertex_command},
         {"add_surface", add_surface_command},
     };
-    for (const Command &command : commands)
+    for (const Command &command : COMMANDS) {
         Tcl_CreateObjCommand(the_interp, command.name, command.proc, nullptr, nullptr);
+    }
     return the_interp;
 }
 
@@ -495,8 +544,9 @@ std::string tcl_unavailable_reason()
 
 void shut_down_tcl()
 {
-    if (!the_interp)
+    if (!the_interp) {
         return;
+    }
     Tcl_DeleteInterp(the_interp);
     the_interp = nullptr;
     Tcl_Finalize();
@@ -515,8 +565,9 @@ bool tcl_eval_script_file(const std::string &path, const std::vector<std::string
 {
     Tcl_Interp *in = interp();
     Tcl_Obj *argv = Tcl_NewListObj(0, nullptr);
-    for (const std::string &arg : args)
+    for (const std::string &arg : args) {
         Tcl_ListObjAppendElement(nullptr, argv, text_obj(arg));
+    }
     Tcl_SetVar2Ex(in, "argv", nullptr, argv, TCL_GLOBAL_ONLY);
     Tcl_SetVar2Ex(in, "argc", nullptr, Tcl_NewIntObj(static_cast<int>(args.size())),
                   TCL_GLOBAL_ONLY);
@@ -550,15 +601,17 @@ extern "C" const char *tcl_eval_file(const char *path)
     static std::string result;
     std::string script = path ? path : "";
     for (char &c : script) {
-        if (c == '\\')
+        if (c == '\\') {
             c = '/';
+        }
     }
     Tcl_Interp *in = interp();
     // A deliverable hands over to the script and back.
     std::fflush(stdout);
-    if (Tcl_EvalFile(in, script.c_str()) != TCL_OK)
+    if (Tcl_EvalFile(in, script.c_str()) != TCL_OK) {
         std::fprintf(stderr, "host: Tcl error in %s: %s\n", script.c_str(),
                      Tcl_GetStringResult(in));
+    }
     flush_tcl_stdout();
     result = Tcl_GetStringResult(in);
     return result.c_str();

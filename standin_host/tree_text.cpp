@@ -35,20 +35,25 @@ void tree_lines(HostObject *object, int depth, std::string &out)
 {
     out.append(static_cast<size_t>(depth) * 2, ' ');
     out += std::to_string(object_id(object)) + " type " + std::to_string(object_type(object));
-    if (const char *name = host_object_get_name(object))
+    if (const char *name = host_object_get_name(object)) {
         out += " name " + quoted(name);
+    }
     out += " vertices " + std::to_string(object_vertices(object).size());
     out += " surfaces " + std::to_string(object_surfaces(object).size());
     out += object_visible(object) ? " visible" : " hidden";
-    if (const char *data = host_object_get_data(object))
+    if (const char *data = host_object_get_data(object)) {
         out += " data " + quoted(data);
-    if (const char *url = host_object_get_url(object))
+    }
+    if (const char *url = host_object_get_url(object)) {
         out += " url " + quoted(url);
-    if (!object_texture(object).empty())
+    }
+    if (!object_texture(object).empty()) {
         out += " texture " + quoted(object_texture(object));
+    }
     out += '\n';
-    for (HostObject *child : object_children(object))
+    for (HostObject *child : object_children(object)) {
         tree_lines(child, depth + 1, out);
+    }
 }
 
 }  // namespace
@@ -56,8 +61,9 @@ void tree_lines(HostObject *object, int depth, std::string &out)
 std::string tree_text(HostObject *root)
 {
     std::string out;
-    if (find_object(root))
+    if (find_object(root)) {
         tree_lines(root, 0, out);
+    }
     return out;
 }
 

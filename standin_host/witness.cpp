@@ -35,8 +35,9 @@ void host_fault(const char *call, const std::string &what)
 {
     Witness &w = witness();
     std::string text = call ? std::string(call) + ": " + what : what;
-    if (!w.callback.empty())
+    if (!w.callback.empty()) {
         text = w.callback + ": " + text;
+    }
     switch (w.mode) {
     case FaultMode::warn: std::fprintf(stderr, "host: %s\n", text.c_str()); break;
     case FaultMode::record: w.faults.push_back(text); break;
@@ -85,9 +86,10 @@ CallbackScope::CallbackScope(std::string name) : lists_before_(loose_list_count_
 CallbackScope::~CallbackScope()
 {
     const int left = loose_list_count_internal() - lists_before_;
-    if (left > 0)
+    if (left > 0) {
         host_fault(nullptr,
                    "left " + std::to_string(left) + (left == 1 ? " list" : " lists") + " unfreed");
+    }
     witness().callback.swap(outer_);
 }
 

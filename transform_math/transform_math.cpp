@@ -10,8 +10,9 @@ static const float INVERT_EPSILON = 1e-7f;
 
 void matrix_identity(float *m)
 {
-    for (int i = 0; i < MATRIX_ELEMENTS; ++i)
+    for (int i = 0; i < MATRIX_ELEMENTS; ++i) {
         m[i] = 0.0f;
+    }
     m[0] = m[5] = m[10] = m[15] = 1.0f;
 }
 
@@ -19,8 +20,9 @@ void matrix_identity(float *m)
  * signalling not-a-number, and the copy must keep every bit. */
 void matrix_copy(float *dst, const float *src)
 {
-    if (dst == src)
+    if (dst == src) {
         return;
+    }
     memcpy(dst, src, MATRIX_ELEMENTS * sizeof *dst);
 }
 
@@ -36,8 +38,9 @@ void matrix_multiply(float *out, const float *a, const float *b)
             temp[4 * k + i] = (float)sum;
         }
     }
-    for (int i = 0; i < MATRIX_ELEMENTS; ++i)
+    for (int i = 0; i < MATRIX_ELEMENTS; ++i) {
         out[i] = temp[i];
+    }
 }
 
 void matrix_rotate(float *m, float angle, float x, float y, float z)
@@ -56,8 +59,9 @@ void matrix_rotate(float *m, float angle, float x, float y, float z)
     const double dx = ux, dy = uy, dz = uz;
 
     float r[MATRIX_ELEMENTS];
-    for (int i = 0; i < MATRIX_ELEMENTS; ++i)
+    for (int i = 0; i < MATRIX_ELEMENTS; ++i) {
         r[i] = 0.0f;
+    }
     r[0] = (float)(dx * dx + (1.0 - dx * dx) * dc);
     r[1] = (float)(dx * dy * t - dz * ds);
     r[2] = (float)(dx * dz * t + dy * ds);
@@ -120,19 +124,24 @@ void matrix_invert(const float *m, float *out)
         }
 
         const double pivot = a[s][s];
-        for (int r = 0; r < INVERT_COLUMNS; ++r)
+        for (int r = 0; r < INVERT_COLUMNS; ++r) {
             a[s][r] = (float)((double)a[s][r] / pivot);
+        }
 
         for (int q = 0; q <= 2; ++q) {
-            if (q == s)
+            if (q == s) {
                 continue;
+            }
             const double factor = a[q][s];
-            for (int r = 0; r < INVERT_COLUMNS; ++r)
+            for (int r = 0; r < INVERT_COLUMNS; ++r) {
                 a[q][r] = (float)((double)a[q][r] - factor * a[s][r]);
+            }
         }
     }
 
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) {
             out[4 * i + j] = a[i][4 + j];
+        }
+    }
 }

@@ -3,19 +3,19 @@
 extern "C" int HostPluginInit(void)
 {
     (void)host_get_version_number(); /* any host version is accepted */
-    switch (plugin_row.kind) {
+    switch (PLUGIN_ROW.kind) {
     case PLUGIN_FILE_EXPORTER:
-        host_register_file_exporter(plugin_row.name, plugin_row.extension, plugin_row.description,
-                                    plugin_row.exporter, plugin_row.version_text);
+        host_register_file_exporter(PLUGIN_ROW.name, PLUGIN_ROW.extension, PLUGIN_ROW.description,
+                                    PLUGIN_ROW.exporter, PLUGIN_ROW.version_text);
         break;
     case PLUGIN_FILE_IMPORTER:
-        host_register_file_importer(plugin_row.name, plugin_row.extension, plugin_row.description,
-                                    plugin_row.importer, plugin_row.version_text);
+        host_register_file_importer(PLUGIN_ROW.name, PLUGIN_ROW.extension, PLUGIN_ROW.description,
+                                    PLUGIN_ROW.importer, PLUGIN_ROW.version_text);
         break;
     case PLUGIN_TOOLS_COMMAND:
-        host_add_command(plugin_row.command_name, plugin_row.command);
-        host_add_tools_menu_item(plugin_row.menu_label, plugin_row.menu_command_line,
-                                 plugin_row.menu_help);
+        host_add_command(PLUGIN_ROW.command_name, PLUGIN_ROW.command);
+        host_add_tools_menu_item(PLUGIN_ROW.menu_label, PLUGIN_ROW.menu_command_line,
+                                 PLUGIN_ROW.menu_help);
         break;
     }
     return 0;
@@ -28,7 +28,7 @@ extern "C" int HostPluginExit(void)
 
 extern "C" const char *HostPluginAbout(void)
 {
-    return plugin_row.about;
+    return PLUGIN_ROW.about;
 }
 
 ObjectContents plugin_read_contents(HostObject *object)

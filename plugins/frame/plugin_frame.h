@@ -86,7 +86,7 @@ constexpr PluginRow plugin_tools_command(const char *command_name, HostCommandFu
     return row;
 }
 
-extern const PluginRow plugin_row;
+extern const PluginRow PLUGIN_ROW;
 
 /* What the host tells of an object's contents: its counts and its lists,
  * which the host owns. */

@@ -76,8 +76,9 @@ static float selected_switch_distance(HostList *children, float distance)
         ObjectContents contents = plugin_read_contents(child);
         if (is_mesh(&contents)) {
             float d = mesh_switch_distance(child);
-            if (d < best && !(d < distance))
+            if (d < best && !(d < distance)) {
                 best = d;
+            }
         }
     }
     return best;
@@ -92,10 +93,12 @@ static void lodgate_update_visibility(HostObject *object, const LodGateSettings 
     ObjectContents contents = plugin_read_contents(object);
     object_set_visible(object, 1);
     const char *name = host_object_get_name(object);
-    if (name != nullptr && category_switch(name_category(name), settings) == 0)
+    if (name != nullptr && category_switch(name_category(name), settings) == 0) {
         object_set_visible(object, 0);
-    if (!is_group(&contents))
+    }
+    if (!is_group(&contents)) {
         return;
+    }
 
     const float best = selected_switch_distance(contents.children, settings->distance);
     for (HostList *node = contents.children; node != nullptr; node = node->next) {
@@ -103,8 +106,9 @@ static void lodgate_update_visibility(HostObject *object, const LodGateSettings 
         ObjectContents child_contents = plugin_read_contents(child);
         if (is_mesh(&child_contents)) {
             /* The selected meshes are left as they are: never shown here. */
-            if (mesh_switch_distance(child) != best)
+            if (mesh_switch_distance(child) != best) {
                 object_set_visible(child, 0);
+            }
         } else if (is_group(&child_contents)) {
             lodgate_update_visibility(child, settings);
         }
@@ -116,8 +120,9 @@ static void lodgate_update_visibility(HostObject *object, const LodGateSettings 
 static int read_lodgate_settings(LodGateSettings *settings)
 {
     FILE *file = fopen(LODGATE_SETTINGS_PATH, "r");
-    if (file == nullptr)
+    if (file == nullptr) {
         return 0;
+    }
     /* An empty or partial record leaves the defaults. */
     (void)fscanf(file, "software %d damaged %d undamaged %d props %d distance %f",
                  &settings->software, &settings->damaged, &settings->undamaged, &settings->props,
@@ -139,6 +144,6 @@ void lodgate_command(void)
     lodgate_update_visibility(host_get_world(), &settings);
 }
 
-extern const PluginRow plugin_row =
+extern const PluginRow PLUGIN_ROW =
     plugin_tools_command("lodgate_plugin", lodgate_command, "LodGate_2", "host lodgate_plugin",
                          "hide lower detail LODs", "LodGate_2 Plugin - Version 1.0a");

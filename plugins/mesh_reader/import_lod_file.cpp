@@ -19,7 +19,7 @@ static MeshImport mesh_import;
 
 static HostObject *import_lod_file(const char *path);
 
-extern const PluginRow plugin_row =
+extern const PluginRow PLUGIN_ROW =
     plugin_file_importer("LOD", ".lod", "Veltaro .LOD files", import_lod_file,
                          ".LOD importer ver 1.0a", "LOD Import Plugin - Version 1.0a");
 
@@ -27,16 +27,18 @@ extern const PluginRow plugin_row =
 static HostObject *mesh_import_build(const LodReadTables *tables)
 {
     HostObject *object = nullptr;
-    if (lod_build_object(tables, &object) != LOD_OK)
+    if (lod_build_object(tables, &object) != LOD_OK) {
         return nullptr;
+    }
     object_calc_normals(object);
     return object;
 }
 
 static HostObject *import_lod_file(const char *path)
 {
-    if (path == nullptr || path[0] == '\0')
+    if (path == nullptr || path[0] == '\0') {
         return nullptr;
+    }
     MeshImport *import = &mesh_import;
     /* The guards between the tables (table_guard.h). */
     TABLE_GUARD_SET(import, after_vertices);

@@ -5,10 +5,10 @@
 static int export_lod_file(const char *path, HostObject *passed_object);
 
 /* Printed once per vertex written. */
-static const char mesh_writer_vertex_message[] =
+static const char MESH_WRITER_VERTEX_MESSAGE[] =
     "normals are now stored in the SVertex structure\n";
 
-extern const PluginRow plugin_row =
+extern const PluginRow PLUGIN_ROW =
     plugin_file_exporter("LOD", ".lod", "LOD", export_lod_file, "level of detail plugin",
                          "LOD Export Plugin - Version 1.0a");
 
@@ -25,15 +25,17 @@ static int export_lod_file(const char *path, HostObject *passed_object)
     }
     if (selected < 1) {
         windows_message_dialog("an object must be selected for export");
-        if (selection != nullptr)
+        if (selection != nullptr) {
             list_free(&selection);
+        }
         return 0;
     }
     HostObject *object = (HostObject *)selection->item;
 
     int written = 0;
-    if (path != nullptr && path[0] != '\0')
-        written = lod_write_file(path, object, mesh_writer_vertex_message) == LOD_OK;
+    if (path != nullptr && path[0] != '\0') {
+        written = lod_write_file(path, object, MESH_WRITER_VERTEX_MESSAGE) == LOD_OK;
+    }
     list_free(&selection);
     return written;
 }

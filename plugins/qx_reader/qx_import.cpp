@@ -7,7 +7,7 @@
 #include "plugin_frame.h"
 #include "qx_reader.h"
 
-extern const PluginRow plugin_row =
+extern const PluginRow PLUGIN_ROW =
     plugin_file_importer("QX", ".qx", "Veltaro .QX files", import_qx_file, ".QX importer ver 1.0a",
                          "QX Import Plugin - Version 1.0a");
 
@@ -23,7 +23,7 @@ typedef struct QxTagEntry {
 } QxTagEntry;
 
 /* Match order: the first tag found anywhere in a line decides its kind. */
-static const QxTagEntry qx_tag_table[] = {
+static const QxTagEntry QX_TAG_TABLE[] = {
     {QX_KIND_FILEHEADER, QX_TAG_FILEHEADER, nullptr},
     {QX_KIND_NAMELIST, QX_TAG_NAMELIST, nullptr},
     {QX_KIND_MATERIALTABLE, QX_TAG_MATERIALTABLE, nullptr},
@@ -41,7 +41,7 @@ static const QxTagEntry qx_tag_table[] = {
     {QX_KIND_ENDGROUP, QX_TAG_ENDGROUP, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDGROUP)},
     {QX_KIND_ENDPARTS, QX_TAG_ENDPARTS, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDPARTS)},
 };
-static const int qx_tag_count = (int)(sizeof qx_tag_table / sizeof qx_tag_table[0]);
+static const int QX_TAG_COUNT = (int)(sizeof QX_TAG_TABLE / sizeof QX_TAG_TABLE[0]);
 
 /* A "[Parts:" line whose number cannot be read (the tag does not begin the
  * line, or no digits follow it) opens a block that no model owns: its models
@@ -116,9 +116,9 @@ static int qx_read_header(FILE *stream)
 
 static const QxTagEntry *qx_find_tag(const char *line)
 {
-    for (int i = 0; i < qx_tag_count; ++i) {
-        if (strstr(line, qx_tag_table[i].text) != nullptr) {
-            return &qx_tag_table[i];
+    for (int i = 0; i < QX_TAG_COUNT; ++i) {
+        if (strstr(line, QX_TAG_TABLE[i].text) != nullptr) {
+            return &QX_TAG_TABLE[i];
         }
     }
     return nullptr;

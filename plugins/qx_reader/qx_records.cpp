@@ -167,8 +167,8 @@ static QxModel *qx_next_model(QxImport *qx, FILE *stream)
  * fits. */
 static int qx_model_text(QxImport *qx, QxModel *model)
 {
-    static const QxDofNumbers forms[] = {QX_DOF_NUMBERS_G10, QX_DOF_NUMBERS_SHORT};
-    for (QxDofNumbers numbers : forms) {
+    static const QxDofNumbers FORMS[] = {QX_DOF_NUMBERS_G10, QX_DOF_NUMBERS_SHORT};
+    for (QxDofNumbers numbers : FORMS) {
         if (qx_dof_map_text(&qx->dof_buffers, model->transform, QX_DOF_FROM_FILE, numbers,
                             qx->pending_text + qx->pending_dof_length, qx->mapped_comment,
                             sizeof qx->mapped_comment) != QX_OK) {

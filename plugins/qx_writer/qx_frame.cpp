@@ -10,8 +10,9 @@
 void qx_read_url_matrix(const char *url, float *m)
 {
     matrix_identity(m);
-    if (url == nullptr)
+    if (url == nullptr) {
         return;
+    }
     (void)sscanf(url, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &m[0], &m[1], &m[2], &m[3],
                  &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11], &m[12], &m[13], &m[14],
                  &m[15]);
@@ -22,8 +23,9 @@ int qx_vertices_are_finite(HostObject *object)
     HostList *const vertices = plugin_read_contents(object).vertices;
     for (HostList *node = vertices; node != nullptr; node = node->next) {
         const HostVertex *vertex = (const HostVertex *)node->item;
-        if (!std::isfinite(vertex->x) || !std::isfinite(vertex->y) || !std::isfinite(vertex->z))
+        if (!std::isfinite(vertex->x) || !std::isfinite(vertex->y) || !std::isfinite(vertex->z)) {
             return 0;
+        }
     }
     return 1;
 }
@@ -31,10 +33,13 @@ int qx_vertices_are_finite(HostObject *object)
 /* Elements 0-2, 4-6 and 8-10 are numbers. */
 static int rotation_is_finite(const float *m)
 {
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            if (!std::isfinite(m[4 * row + column]))
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            if (!std::isfinite(m[4 * row + column])) {
                 return 0;
+            }
+        }
+    }
     return 1;
 }
 
@@ -66,10 +71,11 @@ void qx_take_identity_frame(QxExport *qx)
  * column. */
 static void turn_mesh(HostObject *object, const float *m)
 {
-    static const int columns[9] = {0, 4, 8, 1, 5, 9, 2, 6, 10};
+    static const int COLUMNS[9] = {0, 4, 8, 1, 5, 9, 2, 6, 10};
     HostMatrix3 rotation;
-    for (int i = 0; i < 9; ++i)
-        rotation.m[i] = m[columns[i]];
+    for (int i = 0; i < 9; ++i) {
+        rotation.m[i] = m[COLUMNS[i]];
+    }
     HostPoint centre = {0.0f, 0.0f, 0.0f};
     object_rotate_matrix(object, &rotation, &centre);
 }
@@ -81,8 +87,9 @@ static int save_vertices(QxExport *qx, HostObject *object)
     int saved = 0;
     HostList *const vertices = plugin_read_contents(object).vertices;
     for (HostList *node = vertices; node != nullptr; node = node->next, ++saved) {
-        if (saved >= LOD_MAX_SOURCE_VERTICES)
+        if (saved >= LOD_MAX_SOURCE_VERTICES) {
             return -1;
+        }
         qx->saved_vertices[saved] = *(const HostVertex *)node->item;
     }
     return saved;
@@ -92,8 +99,9 @@ static void restore_vertices(const QxExport *qx, HostObject *object, int saved)
 {
     int i = 0;
     HostList *const vertices = plugin_read_contents(object).vertices;
-    for (HostList *node = vertices; node != nullptr && i < saved; node = node->next, ++i)
+    for (HostList *node = vertices; node != nullptr && i < saved; node = node->next, ++i) {
         *(HostVertex *)node->item = qx->saved_vertices[i];
+    }
 }
 
 int qx_move_into_frame(QxExport *qx, HostObject *object)
@@ -101,8 +109,9 @@ int qx_move_into_frame(QxExport *qx, HostObject *object)
     const int saved = save_vertices(qx, object);
     HostPoint offset = {-qx->lod_centre.x, -qx->lod_centre.y, -qx->lod_centre.z};
     translate_object(object, &offset);
-    if (qx->frame_turns)
+    if (qx->frame_turns) {
         turn_mesh(object, qx->lod_matrix_inverse);
+    }
     object_calc_normals_force(object);
     return saved;
 }
@@ -111,11 +120,13 @@ void qx_move_back_from_frame(const QxExport *qx, HostObject *object, int saved)
 {
     /* Back through the moves the host is told of, then onto the exact
      * coordinates kept before the first move. */
-    if (qx->frame_turns)
+    if (qx->frame_turns) {
         turn_mesh(object, qx->lod_matrix);
+    }
     HostPoint offset = qx->lod_centre;
     translate_object(object, &offset);
-    if (saved >= 0)
+    if (saved >= 0) {
         restore_vertices(qx, object, saved);
+    }
     object_calc_normals_force(object);
 }

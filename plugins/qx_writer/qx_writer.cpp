@@ -43,8 +43,9 @@ static void write_text(FILE *file, const char *text)
         const char *lf = strchr(text, '\n');
         const size_t length = lf != nullptr ? (size_t)(lf - text) : strlen(text);
         fwrite(text, 1, length, file);
-        if (lf == nullptr)
+        if (lf == nullptr) {
             return;
+        }
         fwrite("\r\n", 1, 2, file);
         text = lf + 1;
     }
@@ -77,14 +78,17 @@ static int level_number_of(const char *name)
 {
     enum { LEVEL_DIGITS = 3 };
     int level = QX_NO_LEVEL;
-    if (name == nullptr)
+    if (name == nullptr) {
         return level;
+    }
     const char *dot = strchr(name, '.');
-    if (dot == nullptr)
+    if (dot == nullptr) {
         return level;
+    }
     const char *start = (dot - name >= LEVEL_DIGITS) ? dot - LEVEL_DIGITS : name;
-    if (sscanf(start, "%d", &level) != 1)
+    if (sscanf(start, "%d", &level) != 1) {
         level = QX_NO_LEVEL;
+    }
     return level;
 }
 
@@ -98,8 +102,9 @@ static int level_index(int level)
 static void claim_level(QxExport *qx, int level)
 {
     const int index = level_index(level);
-    if (index >= 0)
+    if (index >= 0) {
         qx->level_claimed[index] = 1;
+    }
 }
 
 static int level_is(const unsigned char *table, int level)
@@ -116,13 +121,15 @@ static int take_level(QxExport *qx, int own)
     int level = own;
     if (level == QX_EMPTY_SLOT || level_index(level) < 0 || level_is(qx->level_used, level)) {
         while (level_is(qx->level_claimed, qx->next_fresh_level) ||
-               level_is(qx->level_used, qx->next_fresh_level))
+               level_is(qx->level_used, qx->next_fresh_level)) {
             ++qx->next_fresh_level;
+        }
         level = qx->next_fresh_level++;
     }
     const int index = level_index(level);
-    if (index >= 0)
+    if (index >= 0) {
         qx->level_used[index] = 1;
+    }
     return level;
 }
 
@@ -130,8 +137,9 @@ static int take_level(QxExport *qx, int own)
  * when it has none; empty for an object without a name. */
 static const char *model_name_of(const char *name)
 {
-    if (name == nullptr)
+    if (name == nullptr) {
         return "";
+    }
     const char *bracket = strchr(name, ']');
     return bracket != nullptr ? bracket + 1 : name;
 }
@@ -180,8 +188,9 @@ static const char *map_data_text(QxExport *qx, const char *data, const float *in
 {
     if (map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, QX_MODEL_TEXT_SIZE) ||
         map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_SHORT, QX_MODEL_TEXT_SIZE) ||
-        map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, sizeof qx->data_text))
+        map_data_text_as(qx, data, inverse, QX_DOF_NUMBERS_G10, sizeof qx->data_text)) {
         return qx->data_text;
+    }
     return nullptr;
 }
 
@@ -190,14 +199,15 @@ static const char *map_data_text(QxExport *qx, const char *data, const float *in
  * model name, which goes into the file instead of a [Model] record. */
 static int is_file_reference(HostObject *object)
 {
-    static const char head[] = QX_TAG_FILEREFERENCE "\n";
+    static const char HEAD[] = QX_TAG_FILEREFERENCE "\n";
     const char *data = host_object_get_data(object);
     const char *model = model_name_of(host_object_get_name(object));
     const size_t length = strlen(model);
     if (data == nullptr || length >= QX_NAME_SIZE || strcspn(model, "\r\n") != length ||
-        strncmp(data, head, sizeof head - 1) != 0)
+        strncmp(data, HEAD, sizeof HEAD - 1) != 0) {
         return 0;
-    data += sizeof head - 1;
+    }
+    data += sizeof HEAD - 1;
     return strncmp(data, model, length) == 0 && strcmp(data + length, "\n") == 0;
 }
 
@@ -249,12 +259,15 @@ static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, 
     const char *written = data != nullptr ? map_data_text(qx, data, group_inverse) : nullptr;
     const int is_written =
         data_text_is_written(qx, object, qx_data_text_kind(&qx->read_back, data, matrix, written));
-    if (place == MATRIX_BEFORE_DATA)
+    if (place == MATRIX_BEFORE_DATA) {
         write_matrix_block(file, matrix);
-    if (is_written && written != nullptr)
+    }
+    if (is_written && written != nullptr) {
         write_text(file, written);
-    if (place == MATRIX_AFTER_DATA)
+    }
+    if (place == MATRIX_AFTER_DATA) {
         write_matrix_block(file, matrix);
+    }
 }
 
 /* Without a mesh matrix the object's URL text gives the matrix; without
@@ -269,11 +282,12 @@ static void write_transform_and_data(QxExport *qx, FILE *file, HostObject *objec
     Matrix4 url_matrix;
     const char *url = host_object_get_url(object);
     qx_read_url_matrix(url, url_matrix);
-    if (url == nullptr)
+    if (url == nullptr) {
         write_data_and_matrix(qx, file, object, url_matrix, NO_MATRIX);
-    else
+    } else {
         write_data_and_matrix(qx, file, object, url_matrix,
                               is_reference ? MATRIX_BEFORE_DATA : MATRIX_AFTER_DATA);
+    }
 }
 
 static void write_model_record(const QxExport *qx, FILE *file, const int *slots, int parts_number)
@@ -290,10 +304,11 @@ static void write_model_record(const QxExport *qx, FILE *file, const int *slots,
             fputs("\r\n", file);
         }
     }
-    if (parts_number >= 0)
+    if (parts_number >= 0) {
         fprintf(file, "%d ; Parts number\r\n", parts_number);
-    else
+    } else {
         fputs("-1 ; no Parts specified\r\n", file);
+    }
 }
 
 /* What an object without vertices and children stands for. */
@@ -308,13 +323,15 @@ typedef enum EmptyObjectKind {
 static EmptyObjectKind empty_object_kind(HostObject *object)
 {
     const char *name = host_object_get_name(object);
-    if (name != nullptr)
+    if (name != nullptr) {
         return strcmp(name, QX_TAG_TEXTUREFILE) == 0 || strcmp(name, QX_TAG_FILEHEADER) == 0
                    ? EMPTY_HOLDER
                    : EMPTY_MODEL;
+    }
     const char *data = host_object_get_data(object);
-    if (data == nullptr || data[0] == '\0')
+    if (data == nullptr || data[0] == '\0') {
         return EMPTY_NOTHING;
+    }
     return qx_starts_with(data, QX_TAG_FILEHEADER) || qx_starts_with(data, QX_TAG_TEXTUREFILE)
                ? EMPTY_HOLDER
                : EMPTY_MODEL;
@@ -386,10 +403,12 @@ static int next_group_number(QxExport *qx, HostObject *object)
 static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
 {
     const EmptyObjectKind kind = empty_object_kind(object);
-    if (kind == EMPTY_HOLDER)
+    if (kind == EMPTY_HOLDER) {
         write_holder(qx, file, object);
-    if (kind != EMPTY_MODEL)
+    }
+    if (kind != EMPTY_MODEL) {
         return;
+    }
     const int group_number = next_group_number(qx, object);
     fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_GROUP) "\r\n", group_number);
     const int is_reference = take_model_name(qx, object);
@@ -419,12 +438,14 @@ static int texture_index_beyond_table(HostObject *object)
     HostList *const surfaces = plugin_read_contents(object).surfaces;
     for (HostList *node = surfaces; node != nullptr; node = node->next) {
         HostSurface *surface = (HostSurface *)node->item;
-        if (!lod_is_exported_surface(surface))
+        if (!lod_is_exported_surface(surface)) {
             continue;
+        }
         const HostMaterial *material = host_palette_get_material(surface->palette_index);
         const int index = material != nullptr ? lod_truncate_to_int(material->texture_index) : 0;
-        if (index < 0 || index >= QX_MAX_TEXTURES)
+        if (index < 0 || index >= QX_MAX_TEXTURES) {
             return index;
+        }
     }
     return 0;
 }
@@ -454,7 +475,7 @@ static int mesh_can_be_written(HostObject *object)
 
 /* Printed once per vertex of every mesh written; it names a routine of the
  * target system and is kept as that system writes it. */
-static const char qx_lod_vertex_message[] =
+static const char QX_LOD_VERTEX_MESSAGE[] =
     "lod_output_object - vertex normals are now in the SVertex structure\n";
 
 /* The mesh goes to its file moved into the current frame (centred on its
@@ -498,15 +519,16 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int
     }
 
     const int saved = qx_move_into_frame(qx, object);
-    const int written = lod_write_moved_file(qx->lod_path, object, qx_lod_vertex_message) == LOD_OK;
+    const int written = lod_write_moved_file(qx->lod_path, object, QX_LOD_VERTEX_MESSAGE) == LOD_OK;
     qx_move_back_from_frame(qx, object, saved);
 
     if (!written) {
         qx->export_ok = 0;
         return 0;
     }
-    if (qx->mesh_files_written++ == 0)
+    if (qx->mesh_files_written++ == 0) {
         qx->first_level_written = *level;
+    }
     fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_LOD) " ; ", *level);
     write_mesh_file_name(qx, file, *level);
     fputs("\r\n", file);
@@ -531,8 +553,9 @@ static void write_mesh_object(QxExport *qx, FILE *file, HostObject *object)
 static void write_group_levels(QxExport *qx, FILE *file, HostObject *object, HostList *children,
                                GroupState *state)
 {
-    for (int i = 0; i < QX_MAX_LODS; ++i)
+    for (int i = 0; i < QX_MAX_LODS; ++i) {
         state->slots[i] = -1;
+    }
     state->slot_count = 0;
     state->mesh_count = 0;
     state->parts_number = -1;
@@ -540,9 +563,11 @@ static void write_group_levels(QxExport *qx, FILE *file, HostObject *object, Hos
     /* Every child that a later import makes a model of must stand in the
      * group's [Parts] block to come back under the group. */
     state->nested_count = 0;
-    for (HostList *node = children; node != nullptr; node = node->next)
-        if (has_children((HostObject *)node->item) || is_empty_model((HostObject *)node->item))
+    for (HostList *node = children; node != nullptr; node = node->next) {
+        if (has_children((HostObject *)node->item) || is_empty_model((HostObject *)node->item)) {
             ++state->nested_count;
+        }
+    }
 
     /* A later import places every level of the model by the one [Matrix]
      * block, so every level is written in the frame that block carries: that
@@ -554,24 +579,28 @@ static void write_group_levels(QxExport *qx, FILE *file, HostObject *object, Hos
         HostObject *child = (HostObject *)node->item;
         if (slot_meshes < QX_MAX_LODS && has_vertices(child)) {
             ++slot_meshes;
-            if (qx_vertices_are_finite(child))
+            if (qx_vertices_are_finite(child)) {
                 frame_mesh = child;
+            }
         }
     }
-    if (frame_mesh != nullptr)
+    if (frame_mesh != nullptr) {
         qx_take_frame_of(qx, frame_mesh);
-    else
+    } else {
         qx_take_identity_frame(qx);
+    }
     matrix_copy(state->matrix, qx->lod_matrix);
 
     for (HostList *node = children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
         int level = QX_EMPTY_SLOT;
-        if (!has_vertices(child) || !write_mesh_in_frame(qx, file, child, &level))
+        if (!has_vertices(child) || !write_mesh_in_frame(qx, file, child, &level)) {
             continue;
+        }
         ++state->mesh_count;
-        if (state->slot_count < QX_MAX_LODS)
+        if (state->slot_count < QX_MAX_LODS) {
             state->slots[state->slot_count++] = level;
+        }
     }
     if (state->mesh_count > QX_MAX_LODS) {
         /* A later import would not find the others: the file does not hold
@@ -609,10 +638,12 @@ static void survey_tree(QxExport *qx, HostObject *object)
     }
     if (contents.child_count == 0 && qx->header_holder == nullptr &&
         empty_object_kind(object) == EMPTY_HOLDER &&
-        qx_holder_text_kind(host_object_get_data(object)) == QX_HOLDER_HEADER)
+        qx_holder_text_kind(host_object_get_data(object)) == QX_HOLDER_HEADER) {
         qx->header_holder = object;
-    for (HostList *node = contents.children; node != nullptr; node = node->next)
+    }
+    for (HostList *node = contents.children; node != nullptr; node = node->next) {
         survey_tree(qx, (HostObject *)node->item);
+    }
 }
 
 /* Writes object and everything below it. A group writes its levels, then
@@ -622,8 +653,9 @@ static void qx_write_object(QxExport *qx, FILE *file, HostObject *object)
 {
     const ObjectContents contents = plugin_read_contents(object);
     if (object == host_get_world()) {
-        for (HostList *node = contents.children; node != nullptr; node = node->next)
+        for (HostList *node = contents.children; node != nullptr; node = node->next) {
             qx_write_object(qx, file, (HostObject *)node->item);
+        }
         return;
     }
     if (contents.vertex_count != 0) {
@@ -642,11 +674,13 @@ static void qx_write_object(QxExport *qx, FILE *file, HostObject *object)
     }
     for (HostList *node = contents.children; node != nullptr; node = node->next) {
         HostObject *child = (HostObject *)node->item;
-        if (!has_vertices(child))
+        if (!has_vertices(child)) {
             qx_write_object(qx, file, child);
+        }
     }
-    if (state.nested_count > 0)
+    if (state.nested_count > 0) {
         fprintf(file, QX_TAG_NUMBER_FORMAT(QX_TAG_ENDPARTS) "\r\n", state.parts_number);
+    }
     write_group_record(qx, file, object, &state);
 }
 
@@ -656,9 +690,11 @@ static int dot_before_file_name(const char *path)
 {
     const char *dot = strchr(path, '.');
     const char *file_name = path;
-    for (const char *c = path; *c != '\0'; ++c)
-        if (*c == '/' || *c == '\\')
+    for (const char *c = path; *c != '\0'; ++c) {
+        if (*c == '/' || *c == '\\') {
             file_name = c + 1;
+        }
+    }
     return dot != nullptr && dot < file_name;
 }
 
@@ -684,8 +720,9 @@ int export_qx_file(const char *path, HostObject *object)
 {
     QxExport *qx = &qx_export;
     qx_guard_tables(qx);
-    if (path == nullptr || path[0] == '\0')
+    if (path == nullptr || path[0] == '\0') {
         return 0;
+    }
     const size_t length = strlen(path);
     if (length >= QX_EXPORT_PATH_SIZE) {
         windows_message_dialog("can't write '%s': a path may hold at most %d characters", path,
@@ -702,8 +739,9 @@ int export_qx_file(const char *path, HostObject *object)
     /* The cut at the first '.' of the whole path, not of the file name,
      * kept as the target system makes it. */
     char *dot = strchr(qx->base_path, '.');
-    if (dot != nullptr)
+    if (dot != nullptr) {
         *dot = '\0';
+    }
     qx->group_counter = -1;
     qx->parts_counter = -1;
     qx->export_ok = 1;
@@ -716,16 +754,18 @@ int export_qx_file(const char *path, HostObject *object)
     survey_tree(qx, object);
 
     /* A later import reads the file only when it begins with its header. */
-    if (qx->header_holder != nullptr)
+    if (qx->header_holder != nullptr) {
         write_text(file, host_object_get_data(qx->header_holder));
+    }
     qx_write_object(qx, file, object);
 
     const int header_missing = ftell(file) > 0 && qx->header_holder == nullptr;
     /* Flushed here: some C libraries' fclose does not report a failed last
      * write. */
     int written = fflush(file) == 0 && !ferror(file);
-    if (fclose(file) != 0)
+    if (fclose(file) != 0) {
         written = 0;
+    }
     if (!written) {
         windows_message_dialog("error writing file '%s'", path);
         return 0;
@@ -733,11 +773,12 @@ int export_qx_file(const char *path, HostObject *object)
     /* The mesh files follow the target system's cut at the first '.' of the
      * whole path, and a later import finds them there; but a user who chose
      * the folder expects them beside the file. */
-    if (qx->mesh_files_written > 0 && dot_before_file_name(path))
+    if (qx->mesh_files_written > 0 && dot_before_file_name(path)) {
         windows_message_dialog(
             "the path '%s' holds a '.' before its file name: the mesh files "
             "are named after the path cut at that '.', as '" QX_LOD_FILE_NAME_FORMAT "'",
             path, qx->base_path, qx->first_level_written);
+    }
     /* No header of our own: only an imported file has one to copy. */
     if (header_missing) {
         windows_message_dialog("the file '%s' has no [FileHeader] record; a later import will "
@@ -748,6 +789,6 @@ int export_qx_file(const char *path, HostObject *object)
     return qx->export_ok;
 }
 
-extern const PluginRow plugin_row =
+extern const PluginRow PLUGIN_ROW =
     plugin_file_exporter("QX", ".QX", "QX", export_qx_file, "QX file exporter plugin 1.0a",
                          "QX Export Plugin - Version 1.0a");

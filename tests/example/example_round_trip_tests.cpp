@@ -9,7 +9,7 @@
 
 namespace {
 
-const char *const kExampleFiles[] = {"tank.qx", "tank001.lod", "tank002.lod", "tank003.lod"};
+const char *const EXAMPLE_FILES[] = {"tank.qx", "tank001.lod", "tank002.lod", "tank003.lod"};
 
 std::string example_path(const std::string &name)
 {
@@ -28,7 +28,7 @@ class ExampleRoundTrip : public test_support::HostTest {
 
 TEST_F(ExampleRoundTrip, TankImportedAndExportedAgainIsByteForByteTheOriginal)
 {
-    for (const char *name : kExampleFiles) {
+    for (const char *name : EXAMPLE_FILES) {
         const std::string bytes = test_support::read_file(example_path(name));
         ASSERT_FALSE(bytes.empty()) << example_path(name);
         test_support::write_file(temp_.path(name), bytes);
@@ -49,7 +49,7 @@ TEST_F(ExampleRoundTrip, TankImportedAndExportedAgainIsByteForByteTheOriginal)
         test_support::StdoutCapture quiet;
         ASSERT_EQ(standin::run_exporter("QX", "tank.qx", host_get_world()), 1) << quiet.text();
     }
-    for (const char *name : kExampleFiles) {
+    for (const char *name : EXAMPLE_FILES) {
         SCOPED_TRACE(name);
         EXPECT_EQ(test_support::read_file(temp_.path(std::string("again/") + name)),
                   test_support::read_file(temp_.path(name)));

@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const fuzz_support::OneInput input;
     const scene_script::Built built = scene_script::build(data, size);
     const std::string path = fuzz_support::export_path(built.has_path ? built.path : "mesh.lod");
-    if (path.empty())
+    if (path.empty()) {
         return 0;
+    }
     // The export is of the one selected object, whatever the host passes.
     HostList *selection = host_selection_get_objects();
     const robustness::SceneRecord mesh =

@@ -21,13 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const fuzz_support::OneInput input;
     const scene_script::Built built = scene_script::build(data, size);
-    if (built.has_settings)
+    if (built.has_settings) {
         fuzz_support::write_text("lodGate_2.tmp", built.settings);
-    else
+    } else {
         std::remove("lodGate_2.tmp");
+    }
     const std::string before = scene_script::state_of_world(false);
     standin::run_command("lodgate_plugin");
-    if (scene_script::state_of_world(false) != before)
+    if (scene_script::state_of_world(false) != before) {
         fuzz_support::finding("the preview changed more than the visibility of objects");
+    }
     return 0;
 }

@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const fuzz_support::OneInput input;
     const scene_script::Built built = scene_script::build(data, size);
     const std::string path = fuzz_support::export_path(built.has_path ? built.path : "scene.QX");
-    if (path.empty())
+    if (path.empty()) {
         return 0;
+    }
     const robustness::SceneRecord scene = built.exported == host_get_world()
                                               ? robustness::record_scene(built.exported)
                                               : robustness::record_object(built.exported);

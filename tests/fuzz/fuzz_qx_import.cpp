@@ -7,7 +7,7 @@
 #include "fuzz_support.h"
 #include "standin_host.h"
 
-static const char kMeshMark[] = "%%LOD%%";
+static const char MESH_MARK[] = "%%LOD%%";
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
@@ -23,10 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz_support::back_as_loaded();
     const fuzz_support::OneInput input;
-    const size_t qx_size = fuzz_support::find(data, size, kMeshMark);
+    const size_t qx_size = fuzz_support::find(data, size, MESH_MARK);
     fuzz_support::write_file("scene.qx", data, qx_size);
     if (qx_size < size) {
-        const size_t mesh_start = qx_size + std::strlen(kMeshMark);
+        const size_t mesh_start = qx_size + std::strlen(MESH_MARK);
         fuzz_support::write_file("scene001.lod", data + mesh_start, size - mesh_start);
     } else {
         std::remove("scene001.lod");

@@ -47,8 +47,9 @@ std::string plugin_path(const char *deliverable)
 void load(const char *deliverable)
 {
     std::string error;
-    if (!standin::load_plugin(plugin_path(deliverable), error))
+    if (!standin::load_plugin(plugin_path(deliverable), error)) {
         fail(error);
+    }
 }
 
 // libFuzzer reads its flags after LLVMFuzzerInitialize, from the arguments
@@ -63,19 +64,23 @@ static void absolute_artifact_paths(int *argc, char ***argv)
         std::string argument = (*argv)[i];
         for (const char *flag : {"-artifact_prefix=", "-exact_artifact_path="}) {
             const size_t length = std::strlen(flag);
-            if (argument.compare(0, length, flag) != 0)
+            if (argument.compare(0, length, flag) != 0) {
                 continue;
+            }
             has_prefix = has_prefix || flag[1] == 'a';
             const std::string path = argument.substr(length);
-            if (!path.empty() && path[0] != '/')
+            if (!path.empty() && path[0] != '/') {
                 argument = flag + here + "/" + path;
+            }
         }
         texts.push_back(argument);
     }
-    if (!has_prefix)
+    if (!has_prefix) {
         texts.push_back("-artifact_prefix=" + here + "/");
-    for (std::string &text : texts)
+    }
+    for (std::string &text : texts) {
         pointers.push_back(&text[0]);
+    }
     pointers.push_back(nullptr);
     *argc = static_cast<int>(texts.size());
     *argv = pointers.data();
@@ -87,18 +92,21 @@ void start(const char *deliverable, int *argc, char ***argv)
     standin::set_fault_mode(standin::FaultMode::abort);
     standin::set_dialogs_shown(false);
     load(deliverable);
-    if (argc && argv)
+    if (argc && argv) {
         absolute_artifact_paths(argc, argv);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+    }
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
         fail("cannot silence standard output");
+    }
 
     std::error_code failure;
     working_folder =
         fs::temp_directory_path(failure) / ("veltaro-fuzz-" + std::string(deliverable) + "-" +
                                             std::to_string(static_cast<long>(getpid())));
     fs::create_directories(working_folder / "plugins", failure);
-    if (failure)
+    if (failure) {
         fail("cannot make the working folder " + working_folder.string());
+    }
     std::atexit(remove_working_folder);
 }
 
@@ -106,8 +114,9 @@ InWorkingFolder::InWorkingFolder() : previous_(fs::current_path().string())
 {
     std::error_code failure;
     fs::current_path(working_folder, failure);
-    if (failure)
+    if (failure) {
         fail("cannot work in " + working_folder.string());
+    }
 }
 
 InWorkingFolder::~InWorkingFolder()
@@ -129,10 +138,12 @@ OneInput::~OneInput()
 void write_file(const char *name, const uint8_t *data, size_t size)
 {
     FILE *file = std::fopen(name, "wb");
-    if (file == nullptr)
+    if (file == nullptr) {
         fail(std::string("cannot write ") + name);
-    if (size > 0 && std::fwrite(data, 1, size, file) != size)
+    }
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) {
         fail(std::string("cannot write ") + name);
+    }
     std::fclose(file);
 }
 
@@ -146,8 +157,9 @@ std::string export_path(const std::string &name)
     std::error_code ignored;
     fs::remove_all("out", ignored);
     fs::create_directory("out", ignored);
-    if (name.find("..") != std::string::npos)
+    if (name.find("..") != std::string::npos) {
         return "";
+    }
     return "out/" + name;
 }
 
@@ -155,8 +167,9 @@ int export_leaving_scene(const char *format, const std::string &path, HostObject
 {
     const std::string before = scene_script::state_of_world(true);
     const int result = standin::run_exporter(format, path, object);
-    if (scene_script::state_of_world(true) != before)
+    if (scene_script::state_of_world(true) != before) {
         finding(std::string(format) + " export left the scene changed");
+    }
     return result;
 }
 
@@ -164,8 +177,9 @@ int export_leaving_scene(const char *format, const std::string &path, HostObject
 static std::string read_file(const std::string &path)
 {
     std::error_code failure;
-    if (!fs::is_regular_file(path, failure))
+    if (!fs::is_regular_file(path, failure)) {
         return "";
+    }
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
@@ -174,11 +188,13 @@ static std::string read_file(const std::string &path)
 static void check_refusal(const char *format, const std::string &path, bool names_an_object)
 {
     const std::vector<std::string> dialogs = standin::dialogs();
-    if (dialogs.empty())
+    if (dialogs.empty()) {
         finding(std::string(format) + " export returned 0 without a dialog");
-    if (names_an_object && !robustness::a_dialog_names_an_object(dialogs, host_get_world(), path))
+    }
+    if (names_an_object && !robustness::a_dialog_names_an_object(dialogs, host_get_world(), path)) {
         finding(std::string(format) +
                 " export returned 0 with no dialog that names an object: " + dialogs.front());
+    }
 }
 
 // After a 1: what an import of path gives back in a fresh scene.
@@ -187,13 +203,15 @@ static void check_read_back(const char *format, const robustness::SceneRecord &s
 {
     standin::reset_scene();
     std::vector<HostObject *> imported;
-    if (!standin::run_importer(format, path, imported))
+    if (!standin::run_importer(format, path, imported)) {
         finding(std::string(format) + " export returned 1 for a file that does not import");
+    }
     const std::string differences =
         robustness::scene_differences(scene, robustness::record_scene(host_get_world()));
-    if (!differences.empty())
+    if (!differences.empty()) {
         finding(std::string(format) + " export returned 1 for a file that reads back with " +
                 differences);
+    }
 }
 
 // Whether the rotation of each mesh's URL text (the frame it is written in)
@@ -204,23 +222,28 @@ static void check_read_back(const char *format, const robustness::SceneRecord &s
 static bool frames_keep_precision(HostObject *object)
 {
     for (HostObject *child : standin::object_children(object)) {
-        if (!frames_keep_precision(child))
+        if (!frames_keep_precision(child)) {
             return false;
+        }
     }
-    if (standin::object_vertices(object).empty())
+    if (standin::object_vertices(object).empty()) {
         return true;
+    }
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    if (const char *url = host_object_get_url(object))
+    if (const char *url = host_object_get_url(object)) {
         (void)std::sscanf(url, "%f %f %f %f %f %f %f %f %f %f %f %f %f %f %f %f", &m[0], &m[1],
                           &m[2], &m[3], &m[4], &m[5], &m[6], &m[7], &m[8], &m[9], &m[10], &m[11],
                           &m[12], &m[13], &m[14], &m[15]);
+    }
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             double dot = 0;
-            for (int k = 0; k < 3; ++k)
+            for (int k = 0; k < 3; ++k) {
                 dot += double(m[4 * i + k]) * m[4 * j + k];
-            if (!(std::fabs(dot - (i == j ? 1.0 : 0.0)) < 1e-3))
+            }
+            if (!(std::fabs(dot - (i == j ? 1.0 : 0.0)) < 1e-3)) {
                 return false;
+            }
         }
     }
     return std::fabs(m[0]) >= 0.1f && std::fabs(m[10]) >= 0.1f;
@@ -229,8 +252,9 @@ static bool frames_keep_precision(HostObject *object)
 // The record without its corners' positions, which then are not compared.
 static void forget_positions(std::vector<robustness::MeshRecord> &meshes)
 {
-    for (robustness::MeshRecord &mesh : meshes)
+    for (robustness::MeshRecord &mesh : meshes) {
         mesh.corners.clear();
+    }
 }
 
 static void forget_positions(std::vector<robustness::ModelRecord> &models)
@@ -249,8 +273,9 @@ void qx_export_reads_back(const robustness::SceneRecord &scene, const std::strin
     std::error_code failure;
     if (fs::is_directory(folder, failure)) {
         const std::string faults = robustness::mesh_file_faults(text, folder.string(), base);
-        if (!faults.empty())
+        if (!faults.empty()) {
             finding("QX export's mesh files: " + faults);
+        }
     }
     if (result != 1) {
         check_refusal("QX", path, true);
@@ -259,8 +284,9 @@ void qx_export_reads_back(const robustness::SceneRecord &scene, const std::strin
     // No import reads a file without a header: only an empty file, of an
     // empty scene, is whole.
     if (text.compare(0, 12, "[FileHeader]") != 0) {
-        if (!text.empty())
+        if (!text.empty()) {
             finding("QX export returned 1 for a file without a [FileHeader] record");
+        }
         return;
     }
     robustness::SceneRecord expected = scene;
@@ -282,8 +308,9 @@ void lod_export_reads_back(const robustness::SceneRecord &scene, const std::stri
     }
     // The file holds the mesh alone; its children are objects of their own.
     robustness::SceneRecord mesh = scene;
-    for (robustness::MeshRecord &record : mesh.loose_meshes)
+    for (robustness::MeshRecord &record : mesh.loose_meshes) {
         record.children = 0;
+    }
     check_read_back("LOD", mesh, path);
 }
 
@@ -291,8 +318,9 @@ size_t find(const uint8_t *data, size_t size, const char *separator)
 {
     const size_t length = std::strlen(separator);
     for (size_t at = 0; at + length <= size; ++at) {
-        if (std::memcmp(data + at, separator, length) == 0)
+        if (std::memcmp(data + at, separator, length) == 0) {
             return at;
+        }
     }
     return size;
 }

@@ -38,8 +38,9 @@ void seed(const char *target, const std::string &name, const std::string &bytes)
     fs::create_directories(folder);
     std::ofstream out(folder / name, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out)
+    if (!out) {
         fail("cannot write " + (folder / name).string());
+    }
 }
 
 // One seed at the limit and one just past it, made by make(count).
@@ -54,8 +55,9 @@ std::string repeat(const std::string &piece, int count)
 {
     std::string out;
     out.reserve(piece.size() * size_t(count > 0 ? count : 0));
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         out += piece;
+    }
     return out;
 }
 
@@ -63,8 +65,9 @@ std::string read_example(const char *name)
 {
     std::ifstream in(std::string(VELTARO_EXAMPLE_DATA_DIR) + "/" + name, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.empty())
+    if (bytes.empty()) {
         fail(std::string("no example file ") + name);
+    }
     return bytes;
 }
 
@@ -76,15 +79,17 @@ std::string lod_text(int vertices, const std::vector<int> &triangle_starts,
                      const std::string &word = "LODShape", int texture_index = 0)
 {
     std::string text = "1 " + word + "\n1\n100.000000\n" + std::to_string(vertices) + "\n";
-    for (int i = 0; i < vertices; ++i)
+    for (int i = 0; i < vertices; ++i) {
         text += i % 3 == 0   ? "0 0 0 0 0 0 0 0\n"
                 : i % 3 == 1 ? "1 0 0 0 0 0 1 0\n"
                              : "0 1 0 0 0 0 0 1\n";
+    }
     text += std::to_string(triangle_starts.size()) + "\n";
-    for (int first : triangle_starts)
+    for (int first : triangle_starts) {
         text += "0888 " + std::to_string(texture_index) + " 3 10 90 0 0 1 " +
                 std::to_string(first) + " " + std::to_string(first + 1) + " " +
                 std::to_string(first + 2) + "\n";
+    }
     return text;
 }
 
@@ -108,14 +113,15 @@ void lod_import_seeds()
 
 // ---- QX files ----
 
-const std::string kQxHeader = "[FileHeader]\r\n1 ; major\r\n0 ; minor\r\nTANK\r\n";
+const std::string QX_HEADER = "[FileHeader]\r\n1 ; major\r\n0 ; minor\r\nTANK\r\n";
 
 std::string crlf(const std::string &text)
 {
     std::string out;
     for (char c : text) {
-        if (c == '\n')
+        if (c == '\n') {
             out += '\r';
+        }
         out += c;
     }
     return out;
@@ -156,10 +162,12 @@ std::string holder_text_of_length(size_t length)
     for (int index = 0; total < length; ++index) {
         const size_t rest = length - total;
         size_t path = QX_NAME_SIZE - 1;
-        if (rest <= holder_block_length(path, index))
+        if (rest <= holder_block_length(path, index)) {
             path = rest - holder_block_length(0, index);
-        else if (rest < holder_block_length(path, index) + holder_block_length(shortest, index + 1))
+        } else if (rest <
+                   holder_block_length(path, index) + holder_block_length(shortest, index + 1)) {
             path = rest - holder_block_length(shortest, index + 1) - holder_block_length(0, index);
+        }
         records += texture_record("t/" + std::string(path - shortest, 'p'), index);
         total += holder_block_length(path, index);
     }
@@ -168,42 +176,42 @@ std::string holder_text_of_length(size_t length)
 
 std::string qx_with_mesh(const std::string &records, const std::string &mesh)
 {
-    return kQxHeader + records + "%%LOD%%" + mesh;
+    return QX_HEADER + records + "%%LOD%%" + mesh;
 }
 
 void qx_import_seeds()
 {
     const char *target = "qx_import";
     limit_pair(target, "models", QX_MAX_MODELS,
-               [](int n) { return kQxHeader + repeat(qx_model("m"), n); });
+               [](int n) { return QX_HEADER + repeat(qx_model("m"), n); });
     limit_pair(target, "texture_index", QX_MAX_TEXTURES - 1, [](int n) {
         return qx_with_mesh(texture_record("t/skin.bmp", n) + qx_model("m", 1),
                             lod_text(3, {0}, "LODShape", n));
     });
     limit_pair(target, "levels", QX_LEVEL_STACK_SIZE - 1, [](int n) {
-        return kQxHeader + repeat("[Group:0]\r\n", n) + qx_model("deep", 1) +
+        return QX_HEADER + repeat("[Group:0]\r\n", n) + qx_model("deep", 1) +
                repeat("[ENDGroup:0]\r\n", n);
     });
     // An [ENDGroup] closes the level of a [Parts] block but not the block.
     limit_pair(target, "parts", QX_PARTS_STACK_SIZE - 1, [](int n) {
-        return kQxHeader + repeat("[Parts:0]\r\n[ENDGroup:0]\r\n", n) + qx_model("m");
+        return QX_HEADER + repeat("[Parts:0]\r\n[ENDGroup:0]\r\n", n) + qx_model("m");
     });
     // Text pending at the end of the file belongs to no model.
     const auto comment = [](int n) {
         return "[Comment]\r\n" + std::string(size_t(n), 'c') + "#\r\n";
     };
     limit_pair(target, "comment", QX_MODEL_TEXT_SIZE - 1,
-               [&](int n) { return kQxHeader + comment(n); });
+               [&](int n) { return QX_HEADER + comment(n); });
     // A model's data text: "[Comment]\n", the comment and "#\n".
     const int model_text_room = QX_MODEL_TEXT_SIZE - 1 - 12;
     limit_pair(target, "model_text", model_text_room,
-               [&](int n) { return kQxHeader + comment(n) + qx_model("m"); });
+               [&](int n) { return QX_HEADER + comment(n) + qx_model("m"); });
     const auto dof = [](int n) {
         return crlf("[DOF]\n1 ; type\n0 0 0 ; origin\n0 1 0 ; axis\n-1 1 ; min max\n") +
                std::string(size_t(n), 'd') + "#\r\n";
     };
     limit_pair(target, "dof_name", QX_MODEL_TEXT_SIZE - 1,
-               [&](int n) { return kQxHeader + dof(n); });
+               [&](int n) { return QX_HEADER + dof(n); });
     // The line built of that record: its keyword and numbers, a blank, the
     // name, ")" and LF.
     QxDofLine line = {};
@@ -216,20 +224,20 @@ void qx_import_seeds()
     qx_text_start(&builder, prefix, sizeof prefix);
     qx_dof_append(&builder, &line, QX_DOF_NUMBERS_G10);
     limit_pair(target, "dof_line", QX_MODEL_TEXT_SIZE - 1,
-               [&](int n) { return kQxHeader + dof(n - int(builder.length) - 3); });
+               [&](int n) { return QX_HEADER + dof(n - int(builder.length) - 3); });
     limit_pair(target, "holder_text", QX_HOLDER_TEXT_SIZE - 1,
-               [](int n) { return kQxHeader + holder_text_of_length(size_t(n)); });
+               [](int n) { return QX_HEADER + holder_text_of_length(size_t(n)); });
     limit_pair(target, "header_word", QX_HEADER_WORD_SIZE - 1, [](int n) {
         return "[FileHeader]\r\n1 ; major\r\n0 ; minor\r\n" + std::string(size_t(n), 'H') + "\r\n" +
                qx_model("m");
     });
     limit_pair(target, "model_name", QX_NAME_SIZE - 1,
-               [](int n) { return kQxHeader + qx_model(std::string(size_t(n), 'n')); });
+               [](int n) { return QX_HEADER + qx_model(std::string(size_t(n), 'n')); });
     limit_pair(target, "texture_path", QX_NAME_SIZE - 1, [](int n) {
-        return kQxHeader + texture_record("t/" + std::string(size_t(n) - 2, 'p'), 1);
+        return QX_HEADER + texture_record("t/" + std::string(size_t(n) - 2, 'p'), 1);
     });
     limit_pair(target, "line", QX_LINE_SIZE - 1, [](int n) {
-        return kQxHeader + "[Group:0]" + std::string(size_t(n) - 9, ' ') + "\r\n" + qx_model("m");
+        return QX_HEADER + "[Group:0]" + std::string(size_t(n) - 9, ' ') + "\r\n" + qx_model("m");
     });
     limit_pair(target, "mesh_vertices", LOD_QX_LOAD_MAX_VERTICES,
                [](int n) { return qx_with_mesh(qx_model("m", 1), lod_text(n, {n - 3})); });
@@ -256,15 +264,16 @@ std::string tank_scene()
     const bool ok = standin::run_importer("QX", "tank.qx", imported);
     fs::current_path(previous);
     fs::remove_all(folder);
-    if (!ok)
+    if (!ok) {
         fail("the example tank does not import");
+    }
     const std::string script = scene_script::describe_world();
     standin::reset_scene();
     return script;
 }
 
 // A model group object; record('O') alone makes a plain one.
-const std::string kGroupObject = record('O', std::to_string(HOST_OBJECT_GROUP));
+const std::string GROUP_OBJECT = record('O', std::to_string(HOST_OBJECT_GROUP));
 
 // The start of a surface record's text for a surface of the kind the exports
 // write: its palette entry and two-sided flag, then that type; its corners
@@ -280,14 +289,16 @@ std::string mesh_scene(int vertices, const std::vector<std::string> &surfaces,
                        const std::string &mesh_records = "",
                        const std::string &material = "8421504 0 0 0,10,00")
 {
-    std::string script = record('M', material) + kGroupObject + record('N', "[0]m") + record('>') +
+    std::string script = record('M', material) + GROUP_OBJECT + record('N', "[0]m") + record('>') +
                          record('O') + record('N', "m001.lod") + record('D', "lodGate_2=100") +
                          mesh_records;
-    for (int i = 0; i < vertices; ++i)
+    for (int i = 0; i < vertices; ++i) {
         script += record('V', std::to_string(i % 97) + " " + std::to_string(i % 89) + " " +
                                   std::to_string(i % 83));
-    for (const std::string &surface : surfaces)
+    }
+    for (const std::string &surface : surfaces) {
         script += record('S', surface);
+    }
     return script + record('<');
 }
 
@@ -295,9 +306,10 @@ std::string mesh_scene(int vertices, const std::vector<std::string> &surfaces,
 std::string surface_over(const std::vector<int> &corners)
 {
     std::string text = plain_surface("0 0");
-    for (size_t i = 0; i < corners.size(); ++i)
+    for (size_t i = 0; i < corners.size(); ++i) {
         text += " " + std::to_string(corners[i]) + " " + std::to_string(i % 2) + " " +
                 std::to_string(i % 3 == 0);
+    }
     return text;
 }
 
@@ -306,8 +318,9 @@ std::vector<std::string> fans(int surfaces, int corners, int vertices)
     std::vector<std::string> out;
     for (int s = 0; s < surfaces; ++s) {
         std::vector<int> over;
-        for (int c = 0; c < corners; ++c)
+        for (int c = 0; c < corners; ++c) {
             over.push_back((s + c) % vertices);
+        }
         out.push_back(surface_over(over));
     }
     return out;
@@ -315,7 +328,7 @@ std::vector<std::string> fans(int surfaces, int corners, int vertices)
 
 // A header holder as an import leaves one: a QX export of a scene without
 // one writes no file that an import reads.
-const std::string kHeaderHolder = record('O') + record('N', "[FileHeader]") +
+const std::string HEADER_HOLDER = record('O') + record('N', "[FileHeader]") +
                                   record('D', "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n");
 
 // The limits of the LOD mesh writer, for both export targets (the QX
@@ -323,7 +336,7 @@ const std::string kHeaderHolder = record('O') + record('N', "[FileHeader]") +
 // of a level that a QX import reads.
 void mesh_writer_seeds(const char *target, const std::string &select, bool qx)
 {
-    const std::string prefix = qx ? kHeaderHolder : "";
+    const std::string prefix = qx ? HEADER_HOLDER : "";
     limit_pair(target, "source_vertices", LOD_MAX_SOURCE_VERTICES,
                [&](int n) { return prefix + mesh_scene(n, fans(1, 3, n), select); });
     limit_pair(target, "surfaces", LOD_MAX_SURFACES,
@@ -333,16 +346,18 @@ void mesh_writer_seeds(const char *target, const std::string &select, bool qx)
     // Surfaces of 20 corners and one of the rest.
     const auto corners_in_all = [&](int n) {
         std::vector<std::string> surfaces = fans(n / LOD_MAX_CORNERS, LOD_MAX_CORNERS, 40);
-        if (n % LOD_MAX_CORNERS != 0)
+        if (n % LOD_MAX_CORNERS != 0) {
             surfaces.push_back(fans(1, n % LOD_MAX_CORNERS, 40)[0]);
+        }
         return prefix + mesh_scene(40, surfaces, select);
     };
     limit_pair(target, "output_vertices", LOD_MAX_OUTPUT_VERTICES, corners_in_all);
-    if (qx)
+    if (qx) {
         limit_pair(target, "qx_level_corners", LOD_QX_LOAD_MAX_VERTICES, corners_in_all);
+    }
 }
 
-const char *const kSettings[][2] = {
+const char *const SETTINGS[][2] = {
     {"all_off", "software 0 damaged 0 undamaged 0 props 0 distance 0.000000\n"},
     {"all_on", "software 1 damaged 1 undamaged 1 props 1 distance 100.000000\n"},
     {"far", "software 1 damaged 0 undamaged 1 props 0 distance 1e30\n"},
@@ -360,14 +375,15 @@ std::string category_scene()
     for (const char *name :
          {"tankDmg", "Damage", "propFast", "PropBent", "propSoft", "SW", "plain"}) {
         script +=
-            kGroupObject + record('N', "[" + std::to_string(index++) + "]" + name) + record('>');
-        for (const char *distance : {"50", "100", "1000"})
+            GROUP_OBJECT + record('N', "[" + std::to_string(index++) + "]" + name) + record('>');
+        for (const char *distance : {"50", "100", "1000"}) {
             script += record('O') + record('N', std::string("m") + distance) +
                       record('D', std::string("lodGate_2=") + distance) + record('V', "0 0 0");
+        }
         script += record('<');
     }
     // A group without a name, a mesh without data, and a nested group.
-    script += kGroupObject + record('>') + record('O') + record('V', "1 1 1") + kGroupObject +
+    script += GROUP_OBJECT + record('>') + record('O') + record('V', "1 1 1") + GROUP_OBJECT +
               record('N', "inner") + record('>') + record('O') + record('D', "lodGate_2=5") +
               record('V', "0 0 0") + record('<') + record('<');
     return script;
@@ -377,22 +393,23 @@ std::string category_scene()
 std::string deep_scene(int depth)
 {
     std::string script;
-    for (int i = 0; i < depth; ++i)
-        script += kGroupObject + record('N', "[" + std::to_string(i) + "]g") + record('>') +
+    for (int i = 0; i < depth; ++i) {
+        script += GROUP_OBJECT + record('N', "[" + std::to_string(i) + "]g") + record('>') +
                   record('O') + record('D', "lodGate_2=10") + record('V', "0 0 0");
+    }
     return script + repeat(record('<'), depth);
 }
 
 void lodgate_seeds(const std::string &tank)
 {
     const char *target = "lodgate_settings";
-    for (const auto &settings : kSettings) {
+    for (const auto &settings : SETTINGS) {
         seed(target, std::string("tank_") + settings[0], tank + record('T', settings[1]));
         seed(target, std::string("categories_") + settings[0],
              category_scene() + record('T', settings[1]));
     }
     seed(target, "tank_no_settings_file", tank);
-    seed(target, "deep", deep_scene(QX_MAX_MODELS) + record('T', kSettings[1][1]));
+    seed(target, "deep", deep_scene(QX_MAX_MODELS) + record('T', SETTINGS[1][1]));
 }
 
 // A data string of length characters as an import gives one: "[Comment]",
@@ -414,9 +431,9 @@ void qx_export_seeds(const std::string &tank)
     seed(target, "tank", tank);
     seed(target, "tank_own_file", tank + record('P', "tank.QX"));
     seed(target, "tank_subtree", tank + record('X'));
-    seed(target, "tank_no_names", std::string(tank).append(kGroupObject).append(record('n')));
+    seed(target, "tank_no_names", std::string(tank).append(GROUP_OBJECT).append(record('n')));
     seed(target, "tank_dof_texts",
-         tank + (kGroupObject + record('N', "[9]door L/R") +
+         tank + (GROUP_OBJECT + record('N', "[9]door L/R") +
                  record('D', "[Comment]\n(dofRotate 0,0,0,0,1,0,-1,1 door)\n#\n") +
                  record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1") + record('>') + record('O') +
                  record('N', "door001.lod") + record('V', "0 0 0") + record('V', "1 0 0") +
@@ -430,35 +447,38 @@ void qx_export_seeds(const std::string &tank)
     const std::string identity = record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
     limit_pair(target, "lods", QX_MAX_LODS, [&](int n) {
         std::string script =
-            record('M', "8421504 0 0 0,10,00") + kGroupObject + record('N', "[0]m") + record('>');
-        for (int i = 1; i <= n; ++i)
+            record('M', "8421504 0 0 0,10,00") + GROUP_OBJECT + record('N', "[0]m") + record('>');
+        for (int i = 1; i <= n; ++i) {
             script += record('O') + record('N', "m00" + std::to_string(i) + ".lod") +
                       record('V', "0 0 0") + record('V', "1 0 0") + record('V', "0 1 0") +
                       record('S', plain_surface("0 0") + " 0 0 0 1 0 0 2 0 0");
-        return kHeaderHolder + script + record('<');
+        }
+        return HEADER_HOLDER + script + record('<');
     });
     limit_pair(target, "models", QX_MAX_MODELS, [&](int n) {
-        std::string script = kHeaderHolder;
-        for (int i = 0; i < n; ++i)
-            script += kGroupObject + record('N', "[" + std::to_string(i) + "]m") + identity;
+        std::string script = HEADER_HOLDER;
+        for (int i = 0; i < n; ++i) {
+            script += GROUP_OBJECT + record('N', "[" + std::to_string(i) + "]m") + identity;
+        }
         return script;
     });
     // Models nested as deep as a file's models go (each a [Parts] level of
     // the one above).
-    std::string nested = kHeaderHolder;
-    for (int i = 0; i < QX_MAX_MODELS; ++i)
+    std::string nested = HEADER_HOLDER;
+    for (int i = 0; i < QX_MAX_MODELS; ++i) {
         nested +=
-            kGroupObject + record('N', "[" + std::to_string(i) + "]m") + identity + record('>');
+            GROUP_OBJECT + record('N', "[" + std::to_string(i) + "]m") + identity + record('>');
+    }
     seed(target, "nested_models", nested + repeat(record('<'), QX_MAX_MODELS));
     limit_pair(target, "path", QX_EXPORT_PATH_SIZE - 1, [&](int n) {
         return tank + record('P', std::string(size_t(n) - 4 - 3, 'p') + ".QX");
     });
     limit_pair(target, "model_name", QX_NAME_SIZE - 1, [&](int n) {
-        return kHeaderHolder + kGroupObject + record('N', "[0]" + std::string(size_t(n), 'n')) +
+        return HEADER_HOLDER + GROUP_OBJECT + record('N', "[0]" + std::string(size_t(n), 'n')) +
                identity;
     });
     const auto group_with_data = [&](const std::string &data) {
-        return kHeaderHolder + kGroupObject + record('N', "[0]g") + record('D', data) + identity;
+        return HEADER_HOLDER + GROUP_OBJECT + record('N', "[0]g") + record('D', data) + identity;
     };
     limit_pair(target, "data_text", QX_EXPORT_DATA_TEXT_SIZE - 1,
                [&](int n) { return group_with_data(data_text(size_t(n), 4000)); });
@@ -467,7 +487,7 @@ void qx_export_seeds(const std::string &tank)
     limit_pair(target, "data_line", QX_LINE_SIZE - 1,
                [&](int n) { return group_with_data(data_text(size_t(n) + 20, size_t(n))); });
     limit_pair(target, "texture_index", QX_MAX_TEXTURES - 1, [&](int n) {
-        return kHeaderHolder + mesh_scene(3, {surface_over({0, 1, 2})}, "",
+        return HEADER_HOLDER + mesh_scene(3, {surface_over({0, 1, 2})}, "",
                                           "8421504 " + std::to_string(n) + " 0 0,10,00");
     });
 }
@@ -479,7 +499,7 @@ void lod_export_seeds(const std::string &tank)
     seed(target, "triangle", mesh_scene(3, {surface_over({0, 1, 2})}, select));
     seed(target, "nothing_selected", mesh_scene(3, {surface_over({0, 1, 2})}));
     seed(target, "group_selected",
-         kGroupObject + select + record('>') + record('O') + record('V', "0 0 0") + record('<'));
+         GROUP_OBJECT + select + record('>') + record('O') + record('V', "0 0 0") + record('<'));
     seed(target, "two_selected",
          mesh_scene(3, {surface_over({0, 1, 2})}, select) + record('O') + select +
              record('V', "0 0 0"));
@@ -501,10 +521,12 @@ int main(int argc, char **argv)
     std::error_code ignored;
     fs::remove_all(seed_folder, ignored);
     std::string error;
-    if (!standin::load_plugin(std::string(VELTARO_PLUGIN_DIR) + "/qx_reader.so", error))
+    if (!standin::load_plugin(std::string(VELTARO_PLUGIN_DIR) + "/qx_reader.so", error)) {
         fail(error);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+    }
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) {
         fail("cannot silence standard output");
+    }
 
     lod_import_seeds();
     qx_import_seeds();

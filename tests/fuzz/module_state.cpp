@@ -51,16 +51,19 @@ UNCHECKED void raw_copy(uintptr_t to, uintptr_t from, size_t size)
 {
     size_t i = 0;
     if (to % 8 == from % 8) {
-        for (; i < size && (to + i) % 8 != 0; ++i)
+        for (; i < size && (to + i) % 8 != 0; ++i) {
             reinterpret_cast<volatile unsigned char *>(to)[i] =
                 reinterpret_cast<const volatile unsigned char *>(from)[i];
-        for (; i + 8 <= size; i += 8)
+        }
+        for (; i + 8 <= size; i += 8) {
             *reinterpret_cast<volatile uint64_t *>(to + i) =
                 *reinterpret_cast<const volatile uint64_t *>(from + i);
+        }
     }
-    for (; i < size; ++i)
+    for (; i < size; ++i) {
         reinterpret_cast<volatile unsigned char *>(to)[i] =
             reinterpret_cast<const volatile unsigned char *>(from)[i];
+    }
 }
 
 void add_copied(uintptr_t start, uintptr_t end)
@@ -86,8 +89,9 @@ struct Module {
 int find_module(dl_phdr_info *info, size_t, void *data)
 {
     Module *module = static_cast<Module *>(data);
-    if (info->dlpi_name == nullptr || *module->path != info->dlpi_name)
+    if (info->dlpi_name == nullptr || *module->path != info->dlpi_name) {
         return 0;
+    }
     module->found = true;
     module->bias = info->dlpi_addr;
     for (int i = 0; i < info->dlpi_phnum; ++i) {
@@ -103,8 +107,9 @@ int find_module(dl_phdr_info *info, size_t, void *data)
 std::string section_name(const std::string &file, const Elf64_Shdr &names, uint32_t at)
 {
     const size_t offset = size_t(names.sh_offset) + at;
-    if (offset >= file.size())
+    if (offset >= file.size()) {
         return "";
+    }
     return std::string(file.c_str() + offset);
 }
 
@@ -113,8 +118,9 @@ std::string section_name(const std::string &file, const Elf64_Shdr &names, uint3
 void add_range(uintptr_t start, uintptr_t end, const Module &module, bool may_drop)
 {
     // The read-only part after relocation lies in front of the rest.
-    if (start < module.relro_end && end > module.relro_start)
+    if (start < module.relro_end && end > module.relro_start) {
         start = std::max(start, module.relro_end);
+    }
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
     while (start < end) {
         const uintptr_t page_start = (start + page - 1) / page * page;
@@ -122,13 +128,15 @@ void add_range(uintptr_t start, uintptr_t end, const Module &module, bool may_dr
         while (may_drop && zeros_end + page <= end) {
             std::vector<unsigned char> bytes(page);
             raw_copy(reinterpret_cast<uintptr_t>(bytes.data()), zeros_end, page);
-            if (std::any_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b != 0; }))
+            if (std::any_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b != 0; })) {
                 break;
+            }
             zeros_end += page;
         }
         if (zeros_end > page_start) {
-            if (page_start > start)
+            if (page_start > start) {
                 add_copied(start, page_start);
+            }
             pieces.push_back(Piece{page_start, zeros_end, true, 0});
             start = zeros_end;
             continue;
@@ -149,14 +157,16 @@ void keep_as_loaded(const std::string &path)
     dl_iterate_phdr(find_module, &module);
     std::ifstream in(path, std::ios::binary);
     const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!module.found || file.size() < sizeof(Elf64_Ehdr))
+    if (!module.found || file.size() < sizeof(Elf64_Ehdr)) {
         finding("cannot find the loaded module " + path);
+    }
     Elf64_Ehdr header;
     std::memcpy(&header, file.data(), sizeof header);
     const size_t headers_end = size_t(header.e_shoff) + size_t(header.e_shnum) * sizeof(Elf64_Shdr);
     if (header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_shentsize != sizeof(Elf64_Shdr) ||
-        headers_end > file.size() || header.e_shstrndx >= header.e_shnum)
+        headers_end > file.size() || header.e_shstrndx >= header.e_shnum) {
         finding("cannot read the sections of " + path);
+    }
     std::vector<Elf64_Shdr> sections(header.e_shnum);
     std::memcpy(sections.data(), file.data() + header.e_shoff,
                 sections.size() * sizeof(Elf64_Shdr));
@@ -164,8 +174,9 @@ void keep_as_loaded(const std::string &path)
         const std::string name = section_name(file, sections[header.e_shstrndx], section.sh_name);
         if ((section.sh_flags & SHF_ALLOC) == 0 || (section.sh_flags & SHF_WRITE) == 0 ||
             (section.sh_flags & SHF_TLS) != 0 || name.rfind("__sancov", 0) == 0 ||
-            section.sh_size == 0)
+            section.sh_size == 0) {
             continue;
+        }
         const uintptr_t start = module.bias + section.sh_addr;
         add_range(start, start + section.sh_size, module, section.sh_type == SHT_NOBITS);
     }

@@ -30,8 +30,9 @@ int main(int argc, char **argv)
 {
     // The target works in a directory of its own, so the paths are taken first.
     std::vector<fs::path> arguments;
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         arguments.push_back(fs::absolute(argv[i]));
+    }
     LLVMFuzzerInitialize(&argc, &argv);
     int replayed = 0;
     for (const fs::path &argument : arguments) {
@@ -41,12 +42,14 @@ int main(int argc, char **argv)
         }
         std::vector<fs::path> files;
         for (const auto &entry : fs::directory_iterator(argument)) {
-            if (entry.is_regular_file())
+            if (entry.is_regular_file()) {
                 files.push_back(entry.path());
+            }
         }
         std::sort(files.begin(), files.end());
-        for (const fs::path &file : files)
+        for (const fs::path &file : files) {
             replayed += replay(file);
+        }
     }
     std::fprintf(stderr, "replayed %d inputs\n", replayed);
     return replayed > 0 ? 0 : 1;

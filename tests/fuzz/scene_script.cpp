@@ -21,13 +21,15 @@ std::vector<double> leading_numbers(const std::string &text, size_t count, const
     while (numbers.size() < count) {
         char *end = nullptr;
         const double value = std::strtod(at, &end);
-        if (end == at)
+        if (end == at) {
             break;
+        }
         numbers.push_back(value);
         at = end;
     }
-    if (rest)
+    if (rest) {
         *rest = at;
+    }
     return numbers;
 }
 
@@ -38,8 +40,9 @@ double number_at(const std::vector<double> &numbers, size_t index)
 
 int int_of(double value)
 {
-    if (!(value >= -2147483648.0 && value <= 2147483647.0))
+    if (!(value >= -2147483648.0 && value <= 2147483647.0)) {
         return 0;
+    }
     return static_cast<int>(value);
 }
 
@@ -52,8 +55,9 @@ void add_material(const std::string &text)
         new_material_rgb(rgb >= 0 && rgb <= 4294967295.0 ? static_cast<unsigned int>(rgb) : 0u);
     material->texture_index = static_cast<float>(number_at(numbers, 1));
     material->colour_high = static_cast<float>(number_at(numbers, 2));
-    if (*rest == ' ')
+    if (*rest == ' ') {
         host_material_set_name(material, rest + 1);
+    }
     host_palette_get_new_material_index(material);
 }
 
@@ -72,15 +76,17 @@ void add_surface(HostObject *object, const std::string &text)
     HostSurface *surface = new_surface();
     for (size_t at = 3; at < numbers.size(); at += 3) {
         HostVertex *vertex = host_object_get_vertex_at_index(object, int_of(numbers[at]));
-        if (vertex)
+        if (vertex) {
             surface_add_vertex(surface, vertex, static_cast<float>(number_at(numbers, at + 1)),
                                static_cast<float>(number_at(numbers, at + 2)));
+        }
     }
     // The host refuses an index beyond a surface's 16-bit field: that is
     // the host's rule, not the deliverables'.
     const int palette_index = int_of(number_at(numbers, 0));
-    if (palette_index >= 0 && palette_index <= 65535)
+    if (palette_index >= 0 && palette_index <= 65535) {
         surface_set_col(surface, palette_index);
+    }
     surface_set_twosided(surface, int_of(number_at(numbers, 1)));
     standin::set_surface_type(surface, int_of(number_at(numbers, 2)));
     object_add_surface(object, surface);
@@ -104,8 +110,9 @@ Built build(const uint8_t *data, size_t size)
     size_t start = 0;
     while (start < size) {
         size_t end = start;
-        while (end < size && data[end] != 0)
+        while (end < size && data[end] != 0) {
             ++end;
+        }
         const char letter = static_cast<char>(data[start]);
         const std::string text(reinterpret_cast<const char *>(data) + start + 1,
                                end > start ? end - start - 1 : 0);
@@ -120,8 +127,9 @@ Built build(const uint8_t *data, size_t size)
             }
             continue;
         case '<':
-            if (parent != host_get_world())
+            if (parent != host_get_world()) {
                 parent = standin::object_parent(parent);
+            }
             continue;
         case 'P':
             built.path = text;
@@ -133,8 +141,9 @@ Built build(const uint8_t *data, size_t size)
             continue;
         default: break;
         }
-        if (!last)
+        if (!last) {
             continue;
+        }
         switch (letter) {
         case '>': parent = last; break;
         case 'N':
@@ -151,8 +160,9 @@ Built build(const uint8_t *data, size_t size)
         }
     }
     for (HostObject *object : objects) {
-        if (!standin::object_surfaces(object).empty())
+        if (!standin::object_surfaces(object).empty()) {
             object_calc_normals(object);
+        }
     }
     standin::select_objects(selection);
     return built;
@@ -177,8 +187,9 @@ std::string number(double value)
 
 void describe_text(std::string &out, char letter, const char *text)
 {
-    if (text)
+    if (text) {
         out += record(letter, text);
+    }
 }
 
 void describe_object(std::string &out, HostObject *object)
@@ -206,11 +217,13 @@ void describe_object(std::string &out, HostObject *object)
         out += record('S', text);
     }
     const std::vector<HostObject *> children = standin::object_children(object);
-    if (children.empty())
+    if (children.empty()) {
         return;
+    }
     out += record('>');
-    for (HostObject *child : children)
+    for (HostObject *child : children) {
         describe_object(out, child);
+    }
     out += record('<');
 }
 
@@ -227,34 +240,39 @@ void append_raw(std::string &out, const T &value)
 void append_text(std::string &out, const char *text)
 {
     out += text ? '+' : '-';
-    if (text)
+    if (text) {
         out.append(text, std::strlen(text) + 1);
+    }
 }
 
 void append_object_state(std::string &out, HostObject *object, bool with_visibility)
 {
     append_raw(out, standin::object_type(object));
-    if (with_visibility)
+    if (with_visibility) {
         out += standin::object_visible(object) ? 'v' : 'h';
+    }
     append_text(out, host_object_get_name(object));
     append_text(out, host_object_get_data(object));
     append_text(out, host_object_get_url(object));
     const std::vector<HostVertex *> vertices = standin::object_vertices(object);
     append_raw(out, vertices.size());
-    for (const HostVertex *vertex : vertices)
+    for (const HostVertex *vertex : vertices) {
         append_raw(out, *vertex);
+    }
     for (HostSurface *surface : standin::object_surfaces(object)) {
         append_raw(out, surface->palette_index);
         append_raw(out, surface->corner_count);
         out += char(surface_get_twosided(surface));
         append_raw(out, surface_get_type(surface));
-        for (HostList *node = surface->corners; node; node = node->next)
+        for (HostList *node = surface->corners; node; node = node->next) {
             append_raw(out, *static_cast<const SVertex *>(node->item));
+        }
     }
     const std::vector<HostObject *> children = standin::object_children(object);
     append_raw(out, children.size());
-    for (HostObject *child : children)
+    for (HostObject *child : children) {
         append_object_state(out, child, with_visibility);
+    }
 }
 
 }  // namespace
@@ -280,12 +298,14 @@ std::string describe_world()
         const HostMaterial *material = host_palette_get_material(index);
         std::string text = std::to_string(material->colour[0] & 0xFFFFFFu) + " " +
                            number(material->texture_index) + " " + number(material->colour_high);
-        if (material->name)
+        if (material->name) {
             text += std::string(" ") + material->name;
+        }
         out += record('M', text);
     }
-    for (HostObject *child : standin::object_children(host_get_world()))
+    for (HostObject *child : standin::object_children(host_get_world())) {
         describe_object(out, child);
+    }
     return out;
 }
 

@@ -16,13 +16,14 @@ namespace {
 using standin::Registration;
 using standin::RegistrationKind;
 
-const char *const test_plugin = HOST_TEST_PLUGIN;
+const char *const TEST_PLUGIN = HOST_TEST_PLUGIN;
 
 int loaded_index(const std::string &path)
 {
     for (size_t i = 0; i < standin::plugins().size(); ++i) {
-        if (standin::plugins()[i].path == path)
+        if (standin::plugins()[i].path == path) {
             return static_cast<int>(i);
+        }
     }
     return -1;
 }
@@ -31,8 +32,9 @@ std::vector<Registration> registrations_of(int plugin)
 {
     std::vector<Registration> found;
     for (const Registration &r : standin::registrations()) {
-        if (r.plugin == plugin)
+        if (r.plugin == plugin) {
             found.push_back(r);
+        }
     }
     return found;
 }
@@ -43,10 +45,10 @@ void load_or_fail(const std::string &path)
     ASSERT_TRUE(standin::load_plugin(path, error)) << error;
 }
 
-TEST(host_loader, KeepsTheRegistrationsInOrderTaggedWithTheirPlugin)
+TEST(HostLoader, KeepsTheRegistrationsInOrderTaggedWithTheirPlugin)
 {
-    ASSERT_NO_FATAL_FAILURE(load_or_fail(test_plugin));
-    const int index = loaded_index(test_plugin);
+    ASSERT_NO_FATAL_FAILURE(load_or_fail(TEST_PLUGIN));
+    const int index = loaded_index(TEST_PLUGIN);
     ASSERT_GE(index, 0);
     const auto rows = registrations_of(index);
     ASSERT_EQ(rows.size(), 2u);
@@ -64,21 +66,21 @@ TEST(host_loader, KeepsTheRegistrationsInOrderTaggedWithTheirPlugin)
 
     // Loading the same module again, by its path or by another path to the
     // same file, neither loads nor initialises it again.
-    const std::filesystem::path path(test_plugin);
+    const std::filesystem::path path(TEST_PLUGIN);
     const std::string same_file = (path.parent_path() / "." / path.filename()).string();
     const size_t count = standin::registrations().size();
-    for (const std::string &again : {std::string(test_plugin), same_file}) {
+    for (const std::string &again : {std::string(TEST_PLUGIN), same_file}) {
         ASSERT_NO_FATAL_FAILURE(load_or_fail(again));
         EXPECT_EQ(standin::registrations().size(), count) << again;
         EXPECT_EQ(standin::plugins().size(), static_cast<size_t>(index) + 1) << again;
     }
 }
 
-TEST(host_loader, AnyHostVersionStillGivesTheRegistrationsAndZero)
+TEST(HostLoader, AnyHostVersionStillGivesTheRegistrationsAndZero)
 {
-    ASSERT_NO_FATAL_FAILURE(load_or_fail(test_plugin));
+    ASSERT_NO_FATAL_FAILURE(load_or_fail(TEST_PLUGIN));
     const standin::Plugin &plugin =
-        standin::plugins().at(static_cast<size_t>(loaded_index(test_plugin)));
+        standin::plugins().at(static_cast<size_t>(loaded_index(TEST_PLUGIN)));
     const float versions[] = {4.0f,
                               0.0f,
                               -1.0f,
@@ -97,12 +99,12 @@ TEST(host_loader, AnyHostVersionStillGivesTheRegistrationsAndZero)
     EXPECT_EQ(host_get_version_number(), 4.0f);
 }
 
-TEST(host_loader, AboutTextIsOneConstantBeforeInitAfterItAndAfterExit)
+TEST(HostLoader, AboutTextIsOneConstantBeforeInitAfterItAndAfterExit)
 {
     // A copy under another path is a module of its own, not yet initialised.
     test_support::TempDir dir;
     const std::string copy = dir.path("about_copy.so");
-    std::filesystem::copy_file(test_plugin, copy);
+    std::filesystem::copy_file(TEST_PLUGIN, copy);
     std::string error;
     void *handle = standin::open_module(copy, error);
     ASSERT_NE(handle, nullptr) << error;
@@ -121,7 +123,7 @@ TEST(host_loader, AboutTextIsOneConstantBeforeInitAfterItAndAfterExit)
     standin::close_module(handle);
 }
 
-TEST(host_loader, RefusesModulesThatAreNotDeliverables)
+TEST(HostLoader, RefusesModulesThatAreNotDeliverables)
 {
     test_support::TempDir dir;
     const std::string not_a_library = dir.path("text.so");
@@ -202,12 +204,12 @@ bool dynamic_names(const std::string &path, std::set<std::string> &names)
     return true;
 }
 
-TEST(host_exports, EveryBuiltDeliverableDefinesExactlyTheThreeEntryPoints)
+TEST(HostExports, EveryBuiltDeliverableDefinesExactlyTheThreeEntryPoints)
 {
     const std::string plugin_dir =
         std::filesystem::path(test_support::plugin_path("any")).parent_path().string();
     std::vector<std::string> modules = standin::plugin_files_in(plugin_dir);
-    modules.push_back(test_plugin);
+    modules.push_back(TEST_PLUGIN);
     const std::set<std::string> expected = {"HostPluginInit", "HostPluginExit", "HostPluginAbout"};
     for (const std::string &module : modules) {
         std::set<std::string> names;

@@ -17,8 +17,9 @@ using test_support::make_object;
 std::vector<void *> items_of(HostList *list)
 {
     std::vector<void *> items;
-    for (; list; list = list->next)
+    for (; list; list = list->next) {
         items.push_back(list->item);
+    }
     return items;
 }
 
@@ -30,10 +31,10 @@ HostList *vertex_list_of(HostObject *object)
 }
 
 // Suite names carry "host" so that ctest -R host selects them.
-using host_lists = HostTest;
-using host_scene = HostTest;
+using HostLists = HostTest;
+using HostScene = HostTest;
 
-TEST_F(host_lists, AppendsInOrderIndexesFromZeroAndFreesToNull)
+TEST_F(HostLists, AppendsInOrderIndexesFromZeroAndFreesToNull)
 {
     int a = 0, b = 0, c = 0, absent = 0;
     HostList *list = nullptr;
@@ -49,8 +50,9 @@ TEST_F(host_lists, AppendsInOrderIndexesFromZeroAndFreesToNull)
         void *item;
         int index;
     } const cases[] = {{&a, 0}, {&b, 1}, {&c, 2}, {&absent, -1}, {nullptr, -1}};
-    for (const auto &k : cases)
+    for (const auto &k : cases) {
         EXPECT_EQ(list_index(list, k.item), k.index);
+    }
     EXPECT_EQ(list_index(list->next, &c), 1) << "a tail is a list of its own";
     EXPECT_EQ(standin::loose_list_count(), 1);
 
@@ -61,7 +63,7 @@ TEST_F(host_lists, AppendsInOrderIndexesFromZeroAndFreesToNull)
     list_free(nullptr);
 }
 
-TEST_F(host_lists, RefusesToChangeListsTheHostOwns)
+TEST_F(HostLists, RefusesToChangeListsTheHostOwns)
 {
     HostObject *object = make_object(HOST_OBJECT_PLAIN, "mesh", host_get_world());
     add_vertex(object, 0, 0, 0);
@@ -79,7 +81,7 @@ TEST_F(host_lists, RefusesToChangeListsTheHostOwns)
                                         "list_free: refused: not a list made by list_add_item"}));
 }
 
-TEST_F(host_scene, VerticesAreNumberedInOrderAndTheirListStaysValidWhileGrowing)
+TEST_F(HostScene, VerticesAreNumberedInOrderAndTheirListStaysValidWhileGrowing)
 {
     HostObject *object = make_object(HOST_OBJECT_PLAIN, "mesh", nullptr);
     HostObject *other = make_object(HOST_OBJECT_PLAIN, "other", nullptr);
@@ -87,8 +89,9 @@ TEST_F(host_scene, VerticesAreNumberedInOrderAndTheirListStaysValidWhileGrowing)
     const int count = 5000;
     add_vertex(object, 0, 0, 0);
     HostList *early_head = vertex_list_of(object);
-    for (int i = 1; i < count; ++i)
+    for (int i = 1; i < count; ++i) {
         add_vertex(object, float(i), float(-i), 0.5f);
+    }
 
     int vertex_count = 0;
     HostList *vertices = nullptr;
@@ -110,12 +113,13 @@ TEST_F(host_scene, VerticesAreNumberedInOrderAndTheirListStaysValidWhileGrowing)
     EXPECT_EQ(list_index(vertices->next, vertices->item), -1);
     EXPECT_EQ(list_index(vertices, foreign), -1);
     EXPECT_EQ(list_index(vertices, nullptr), -1);
-    for (int index : {-1, count, count + 1})
+    for (int index : {-1, count, count + 1}) {
         EXPECT_EQ(host_object_get_vertex_at_index(object, index), nullptr) << index;
+    }
     EXPECT_EQ(host_object_get_vertex_at_index(nullptr, 0), nullptr);
 }
 
-TEST_F(host_scene, NormalsFollowNewellsMethodOverTheCorners)
+TEST_F(HostScene, NormalsFollowNewellsMethodOverTheCorners)
 {
     struct Case {
         const char *what;
@@ -152,11 +156,12 @@ TEST_F(host_scene, NormalsFollowNewellsMethodOverTheCorners)
     }
 }
 
-TEST_F(host_scene, SurfacesStartPlainAndKeepTheirCornersInOrder)
+TEST_F(HostScene, SurfacesStartPlainAndKeepTheirCornersInOrder)
 {
     HostObject *object = make_object(HOST_OBJECT_PLAIN, "mesh", nullptr);
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         add_vertex(object, float(i), 0, 0);
+    }
     HostSurface *fresh = new_surface();
     EXPECT_EQ(surface_get_type(fresh), HOST_SURFACE_PLAIN);
     EXPECT_EQ(surface_get_twosided(fresh), 0);
@@ -182,7 +187,7 @@ TEST_F(host_scene, SurfacesStartPlainAndKeepTheirCornersInOrder)
     EXPECT_EQ(standin::object_surfaces(object), std::vector<HostSurface *>{surface});
 }
 
-TEST_F(host_scene, CentreIsTheMiddleOfTheBoundingBox)
+TEST_F(HostScene, CentreIsTheMiddleOfTheBoundingBox)
 {
     struct Case {
         std::vector<std::array<float, 3>> vertices;
@@ -195,8 +200,9 @@ TEST_F(host_scene, CentreIsTheMiddleOfTheBoundingBox)
     };
     for (const Case &c : cases) {
         HostObject *object = make_object(HOST_OBJECT_PLAIN, nullptr, nullptr);
-        for (const auto &v : c.vertices)
+        for (const auto &v : c.vertices) {
             add_vertex(object, v[0], v[1], v[2]);
+        }
         const HostPoint centre = host_object_get_centre(object);
         EXPECT_EQ(centre.x, c.centre.x);
         EXPECT_EQ(centre.y, c.centre.y);
@@ -204,7 +210,7 @@ TEST_F(host_scene, CentreIsTheMiddleOfTheBoundingBox)
     }
 }
 
-TEST_F(host_scene, RotateTakesTheMatrixColumnAfterColumnAboutTheCentre)
+TEST_F(HostScene, RotateTakesTheMatrixColumnAfterColumnAboutTheCentre)
 {
     // A quarter turn about +z as a row-major Matrix4 (x to y), handed over
     // as elements 0, 4, 8, 1, 5, 9, 2, 6, 10.
@@ -241,7 +247,7 @@ TEST_F(host_scene, RotateTakesTheMatrixColumnAfterColumnAboutTheCentre)
               (std::array<float, 6>{11, 0, 3.25f, 9, -2, 0.75f}));
 }
 
-TEST_F(host_scene, TakesOverImportsAndUnpacksContainers)
+TEST_F(HostScene, TakesOverImportsAndUnpacksContainers)
 {
     HostObject *world = host_get_world();
     HostObject *holder = make_object(HOST_OBJECT_PLAIN, "[FileHeader]", world);
@@ -270,7 +276,7 @@ TEST_F(host_scene, TakesOverImportsAndUnpacksContainers)
     EXPECT_EQ(items_of(children), (std::vector<void *>{holder, a, b, single}));
 }
 
-TEST_F(host_scene, AddChildMovesAndRefusesCycles)
+TEST_F(HostScene, AddChildMovesAndRefusesCycles)
 {
     HostObject *world = host_get_world();
     HostObject *p = make_object(HOST_OBJECT_GROUP, "p", world);
@@ -290,7 +296,7 @@ TEST_F(host_scene, AddChildMovesAndRefusesCycles)
     EXPECT_EQ(standin::object_children(world), (std::vector<HostObject *>{p, q}));
 }
 
-TEST_F(host_scene, TextsAreCopiedAndStableUntilTheNextSet)
+TEST_F(HostScene, TextsAreCopiedAndStableUntilTheNextSet)
 {
     HostObject *object = new_object(HOST_OBJECT_GROUP);
     EXPECT_EQ(host_object_get_name(object), nullptr);
@@ -318,11 +324,12 @@ TEST_F(host_scene, TextsAreCopiedAndStableUntilTheNextSet)
     EXPECT_FALSE(standin::object_visible(object));
 }
 
-TEST_F(host_scene, PaletteHoldsOnlyMaterialsGivenAnIndex)
+TEST_F(HostScene, PaletteHoldsOnlyMaterialsGivenAnIndex)
 {
     HostMaterial *material = new_material_rgb(0xAB123456u);
-    for (int word = 0; word < HOST_MATERIAL_COLOUR_WORDS; ++word)
+    for (int word = 0; word < HOST_MATERIAL_COLOUR_WORDS; ++word) {
         EXPECT_EQ(material->colour[word], word < 4 ? 0x123456u : 0u) << word;
+    }
     EXPECT_EQ(material->texture_index, 0.0f);
     EXPECT_EQ(material->colour_high, 0.0f);
     EXPECT_EQ(material->name, nullptr);
@@ -332,8 +339,9 @@ TEST_F(host_scene, PaletteHoldsOnlyMaterialsGivenAnIndex)
     EXPECT_EQ(host_palette_get_new_material_index(material), 0);
     EXPECT_EQ(host_palette_get_new_material_index(second), 1);
     EXPECT_EQ(host_palette_get_material(1), second);
-    for (int index : {-1, 2})
+    for (int index : {-1, 2}) {
         EXPECT_EQ(host_palette_get_material(index), nullptr);
+    }
     EXPECT_EQ(host_material_index_to_rgb(0), 0x123456u);
     EXPECT_EQ(host_material_index_to_rgb(1), 0x0000FFu);
     EXPECT_EQ(host_material_index_to_rgb(2), 0u);
@@ -350,7 +358,7 @@ TEST_F(host_scene, PaletteHoldsOnlyMaterialsGivenAnIndex)
     EXPECT_EQ(host_palette_get_material(0), nullptr);
 }
 
-TEST_F(host_scene, MessagesAreLoggedInOrderWithoutTruncation)
+TEST_F(HostScene, MessagesAreLoggedInOrderWithoutTruncation)
 {
     const std::string long_name(5000, 'x');
     windows_message_dialog("can't open file '%s' for writing", long_name.c_str());
@@ -373,7 +381,7 @@ TEST_F(host_scene, MessagesAreLoggedInOrderWithoutTruncation)
     EXPECT_EQ(standin::status_line(), "");
 }
 
-TEST_F(host_scene, SelectionListBelongsToTheCaller)
+TEST_F(HostScene, SelectionListBelongsToTheCaller)
 {
     HostObject *world = host_get_world();
     HostObject *a = make_object(HOST_OBJECT_GROUP, "a", world);
@@ -391,7 +399,7 @@ TEST_F(host_scene, SelectionListBelongsToTheCaller)
     }
 }
 
-TEST_F(host_scene, ResetStartsANewSceneAndCountsIdsFromOne)
+TEST_F(HostScene, ResetStartsANewSceneAndCountsIdsFromOne)
 {
     HostObject *world = host_get_world();
     EXPECT_EQ(standin::object_id(world), 1);
@@ -415,7 +423,7 @@ TEST_F(host_scene, ResetStartsANewSceneAndCountsIdsFromOne)
     EXPECT_EQ(standin::object_id(fresh), 2);
 }
 
-TEST_F(host_scene, NewObjectFailsTheCallAskedForAlone)
+TEST_F(HostScene, NewObjectFailsTheCallAskedForAlone)
 {
     standin::set_new_object_fails_at(2);
     EXPECT_NE(new_object(HOST_OBJECT_PLAIN), nullptr);

@@ -16,7 +16,7 @@ namespace {
 using test_support::HostTest;
 using test_support::make_object;
 // Suite names carry "host" so that ctest -R host selects them.
-class host_tcl : public HostTest {
+class HostTcl : public HostTest {
   protected:
     void SetUp() override
     {
@@ -56,7 +56,7 @@ std::string backslashed(std::string path)
     return path;
 }
 
-TEST_F(host_tcl, EvalFileTakesBackslashPathsAndRunsRegisteredCommands)
+TEST_F(HostTcl, EvalFileTakesBackslashPathsAndRunsRegisteredCommands)
 {
     ASSERT_NO_FATAL_FAILURE(load_test_plugin());
     test_support::TempDir dir;
@@ -83,10 +83,11 @@ TEST_F(host_tcl, EvalFileTakesBackslashPathsAndRunsRegisteredCommands)
     EXPECT_EQ(standin::messages().size(), 3u);
 }
 
-TEST_F(host_tcl, MenuEntriesRunAtGlobalLevelAsAPickInTheMenuDoes)
+TEST_F(HostTcl, MenuEntriesRunAtGlobalLevelAsAPickInTheMenuDoes)
 {
-    if (!standin::find_registration(standin::RegistrationKind::menu_item, "LevelProbe"))
+    if (!standin::find_registration(standin::RegistrationKind::menu_item, "LevelProbe")) {
         host_add_tools_menu_item("LevelProbe", "info level", "the level it runs at");
+    }
     EXPECT_EQ(eval_ok("menu LevelProbe"), "0");
     EXPECT_EQ(eval_ok("proc pick {} { menu LevelProbe }; pick"), "0");
     std::string result;
@@ -94,7 +95,7 @@ TEST_F(host_tcl, MenuEntriesRunAtGlobalLevelAsAPickInTheMenuDoes)
     EXPECT_EQ(result, "0");
 }
 
-TEST_F(host_tcl, SceneCommandsBuildAndShowTheScene)
+TEST_F(HostTcl, SceneCommandsBuildAndShowTheScene)
 {
     EXPECT_EQ(eval_ok("world"), "1");
     EXPECT_EQ(eval_ok(new_object_script(HOST_OBJECT_GROUP)), "2");
@@ -156,7 +157,7 @@ TEST_F(host_tcl, SceneCommandsBuildAndShowTheScene)
 }
 
 // A script builds a mesh as a user does in the modeller.
-TEST_F(host_tcl, ScriptsBuildMeshesVertexByVertex)
+TEST_F(HostTcl, ScriptsBuildMeshesVertexByVertex)
 {
     EXPECT_EQ(eval_ok(new_object_script(HOST_OBJECT_PLAIN)), "2");
     EXPECT_EQ(eval_ok("add_vertex 2 0 0 0"), "0");
@@ -198,10 +199,12 @@ HostObject *test_import(const char *path)
     }
     // No new object of the host's: nothing to take over.
     static char not_an_object[64];
-    if (std::string(path) == "world")
+    if (std::string(path) == "world") {
         return host_get_world();
-    if (std::string(path) == "foreign")
+    }
+    if (std::string(path) == "foreign") {
         return reinterpret_cast<HostObject *>(not_an_object);
+    }
     HostObject *root =
         new_object(std::string(path) == "container" ? HOST_OBJECT_CONTAINER : HOST_OBJECT_GROUP);
     object_set_name(root, path);
@@ -220,7 +223,7 @@ int test_export(const char *path, HostObject *object)
     return std::string(path) == "ok" ? 1 : 0;
 }
 
-TEST_F(host_tcl, ImportExportAndSelectCommandsRunTheRegisteredHandlers)
+TEST_F(HostTcl, ImportExportAndSelectCommandsRunTheRegisteredHandlers)
 {
     if (!standin::find_registration(standin::RegistrationKind::importer, "TEST")) {
         host_register_file_importer("TEST", ".test", "test files", test_import, "v");
@@ -240,12 +243,13 @@ TEST_F(host_tcl, ImportExportAndSelectCommandsRunTheRegisteredHandlers)
     }
     const std::vector<std::string> faults = standin::take_host_faults();
     ASSERT_EQ(faults.size(), 2u) << "the foreign object, from Tcl and from the host's call";
-    for (const std::string &fault : faults)
+    for (const std::string &fault : faults) {
         EXPECT_EQ(fault.rfind("importer \"TEST\": its result: an object the host never handed "
                               "out (",
                               0),
                   0u)
             << fault;
+    }
     EXPECT_EQ(eval_ok("children [world]"), "2 6 7");
 
     EXPECT_EQ(eval_ok("export TEST ok"), "1");
@@ -265,7 +269,7 @@ TEST_F(host_tcl, ImportExportAndSelectCommandsRunTheRegisteredHandlers)
     EXPECT_EQ(eval_ok("messages"), "{can't open file 'fail'}");
 }
 
-TEST_F(host_tcl, PluginsCommandListsAboutTextsAndRegistrations)
+TEST_F(HostTcl, PluginsCommandListsAboutTextsAndRegistrations)
 {
     ASSERT_NO_FATAL_FAILURE(load_test_plugin());
     const std::string listing =
@@ -276,7 +280,7 @@ TEST_F(host_tcl, PluginsCommandListsAboutTextsAndRegistrations)
               "{menu_item TestPlugin {host test_plugin_command} {runs the test command}}}");
 }
 
-TEST(host_support, NestedStdoutCapturesKeepTheirOwnText)
+TEST(HostSupport, NestedStdoutCapturesKeepTheirOwnText)
 {
     test_support::StdoutCapture outer;
     std::printf("outer one\n");
@@ -292,7 +296,7 @@ TEST(host_support, NestedStdoutCapturesKeepTheirOwnText)
 
 #if defined(_WIN32)
 // The executable runs Tcl scripts only.
-TEST(host_executable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
+TEST(HostExecutable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
 {
     SKIP_WITHOUT_TCL();
 }
@@ -305,18 +309,20 @@ int run_executable(const std::string &arguments, std::string &output,
     const std::string command = (directory.empty() ? "" : "cd '" + directory + "' && ") + "'" +
                                 STANDIN_HOST_EXECUTABLE + "' " + arguments + " 2>&1";
     std::FILE *pipe = popen(command.c_str(), "r");
-    if (!pipe)
+    if (!pipe) {
         return -1;
+    }
     char buffer[4096];
     size_t got;
     output.clear();
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
         output.append(buffer, got);
+    }
     const int status = pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(host_executable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
+TEST(HostExecutable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
 {
     const std::string data = HOST_TEST_DATA_DIR;
     const std::string plugin = std::string("--plugin '") + HOST_TEST_PLUGIN + "' ";
@@ -340,7 +346,7 @@ TEST(host_executable, RunsAScriptWithItsArgumentsAndFailsOnATclError)
 // The main job's verdict names an import that failed, not only what followed
 // from it: here a mesh file of the example tank whose vertex count does not
 // convert.
-TEST(host_executable, MainJobVerdictNamesAFailedImport)
+TEST(HostExecutable, MainJobVerdictNamesAFailedImport)
 {
     test_support::TempDir work;
     const std::string examples = work.path("examples");
@@ -367,7 +373,7 @@ TEST(host_executable, MainJobVerdictNamesAFailedImport)
 // fully, what each prints still comes out in the order it was printed: the
 // script's partial line, then the preview's script, then the preview's own
 // message, then the script again.
-TEST(host_executable, ScriptAndDeliverableOutputKeepTheirOrder)
+TEST(HostExecutable, ScriptAndDeliverableOutputKeepTheirOrder)
 {
     test_support::TempDir temp;
     test_support::write_file(temp.path("main.tcl"),

@@ -14,21 +14,21 @@ using test_support::add_vertex;
 using test_support::HostTest;
 using test_support::make_object;
 
-using host_witness = HostTest;
+using HostWitness = HostTest;
 
 // Storage the host never handed out, taken for each kind of record.
 alignas(16) unsigned char foreign_storage[256];
-HostObject *const foreign_object = reinterpret_cast<HostObject *>(foreign_storage);
-HostSurface *const foreign_surface = reinterpret_cast<HostSurface *>(foreign_storage);
-HostMaterial *const foreign_material = reinterpret_cast<HostMaterial *>(foreign_storage);
-HostVertex *const foreign_vertex = reinterpret_cast<HostVertex *>(foreign_storage);
+HostObject *const FOREIGN_OBJECT = reinterpret_cast<HostObject *>(foreign_storage);
+HostSurface *const FOREIGN_SURFACE = reinterpret_cast<HostSurface *>(foreign_storage);
+HostMaterial *const FOREIGN_MATERIAL = reinterpret_cast<HostMaterial *>(foreign_storage);
+HostVertex *const FOREIGN_VERTEX = reinterpret_cast<HostVertex *>(foreign_storage);
 
 bool starts_with(const std::string &text, const std::string &prefix)
 {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-TEST_F(host_witness, APointerTheHostNeverHandedOutIsAFaultOfTheCallGivenIt)
+TEST_F(HostWitness, APointerTheHostNeverHandedOutIsAFaultOfTheCallGivenIt)
 {
     struct Case {
         const char *call;
@@ -41,69 +41,69 @@ TEST_F(host_witness, APointerTheHostNeverHandedOutIsAFaultOfTheCallGivenIt)
         {"host_object_get_contents", "an object",
          [](HostObject *, HostSurface *) {
              int vertex_count = 0;
-             host_object_get_contents(foreign_object, &vertex_count, nullptr, nullptr, nullptr,
+             host_object_get_contents(FOREIGN_OBJECT, &vertex_count, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
          }},
         {"host_object_get_name", "an object",
-         [](HostObject *, HostSurface *) { host_object_get_name(foreign_object); }},
+         [](HostObject *, HostSurface *) { host_object_get_name(FOREIGN_OBJECT); }},
         {"host_object_get_data", "an object",
-         [](HostObject *, HostSurface *) { host_object_get_data(foreign_object); }},
+         [](HostObject *, HostSurface *) { host_object_get_data(FOREIGN_OBJECT); }},
         {"host_object_get_url", "an object",
-         [](HostObject *, HostSurface *) { host_object_get_url(foreign_object); }},
+         [](HostObject *, HostSurface *) { host_object_get_url(FOREIGN_OBJECT); }},
         {"host_object_get_centre", "an object",
-         [](HostObject *, HostSurface *) { host_object_get_centre(foreign_object); }},
+         [](HostObject *, HostSurface *) { host_object_get_centre(FOREIGN_OBJECT); }},
         {"host_object_get_vertex_at_index", "an object",
-         [](HostObject *, HostSurface *) { host_object_get_vertex_at_index(foreign_object, 0); }},
+         [](HostObject *, HostSurface *) { host_object_get_vertex_at_index(FOREIGN_OBJECT, 0); }},
         {"object_add_new_vertex", "an object",
-         [&](HostObject *, HostSurface *) { object_add_new_vertex(foreign_object, &point); }},
+         [&](HostObject *, HostSurface *) { object_add_new_vertex(FOREIGN_OBJECT, &point); }},
         {"object_add_surface", "an object",
-         [](HostObject *, HostSurface *surface) { object_add_surface(foreign_object, surface); }},
+         [](HostObject *, HostSurface *surface) { object_add_surface(FOREIGN_OBJECT, surface); }},
         {"object_add_surface", "a surface",
-         [](HostObject *mesh, HostSurface *) { object_add_surface(mesh, foreign_surface); }},
+         [](HostObject *mesh, HostSurface *) { object_add_surface(mesh, FOREIGN_SURFACE); }},
         {"object_calc_normals", "an object",
-         [](HostObject *, HostSurface *) { object_calc_normals(foreign_object); }},
+         [](HostObject *, HostSurface *) { object_calc_normals(FOREIGN_OBJECT); }},
         {"object_calc_normals_force", "an object",
-         [](HostObject *, HostSurface *) { object_calc_normals_force(foreign_object); }},
+         [](HostObject *, HostSurface *) { object_calc_normals_force(FOREIGN_OBJECT); }},
         {"object_set_name", "an object",
-         [](HostObject *, HostSurface *) { object_set_name(foreign_object, "x"); }},
+         [](HostObject *, HostSurface *) { object_set_name(FOREIGN_OBJECT, "x"); }},
         {"object_set_userdata", "an object",
-         [](HostObject *, HostSurface *) { object_set_userdata(foreign_object, "x"); }},
+         [](HostObject *, HostSurface *) { object_set_userdata(FOREIGN_OBJECT, "x"); }},
         {"object_set_url", "an object",
-         [](HostObject *, HostSurface *) { object_set_url(foreign_object, "x"); }},
+         [](HostObject *, HostSurface *) { object_set_url(FOREIGN_OBJECT, "x"); }},
         {"object_add_child", "an object",
-         [](HostObject *mesh, HostSurface *) { object_add_child(foreign_object, mesh); }},
+         [](HostObject *mesh, HostSurface *) { object_add_child(FOREIGN_OBJECT, mesh); }},
         {"object_add_child", "an object",
-         [](HostObject *mesh, HostSurface *) { object_add_child(mesh, foreign_object); }},
+         [](HostObject *mesh, HostSurface *) { object_add_child(mesh, FOREIGN_OBJECT); }},
         {"search_and_set_texture", "an object",
-         [](HostObject *, HostSurface *) { search_and_set_texture(foreign_object, "d/", "f"); }},
+         [](HostObject *, HostSurface *) { search_and_set_texture(FOREIGN_OBJECT, "d/", "f"); }},
         {"object_rotate_matrix", "an object",
-         [&](HostObject *, HostSurface *) { object_rotate_matrix(foreign_object, &turn, &point); }},
+         [&](HostObject *, HostSurface *) { object_rotate_matrix(FOREIGN_OBJECT, &turn, &point); }},
         {"translate_object", "an object",
-         [&](HostObject *, HostSurface *) { translate_object(foreign_object, &point); }},
+         [&](HostObject *, HostSurface *) { translate_object(FOREIGN_OBJECT, &point); }},
         {"object_set_visible", "an object",
-         [](HostObject *, HostSurface *) { object_set_visible(foreign_object, 0); }},
+         [](HostObject *, HostSurface *) { object_set_visible(FOREIGN_OBJECT, 0); }},
         {"surface_get_type", "a surface",
-         [](HostObject *, HostSurface *) { surface_get_type(foreign_surface); }},
+         [](HostObject *, HostSurface *) { surface_get_type(FOREIGN_SURFACE); }},
         {"surface_get_twosided", "a surface",
-         [](HostObject *, HostSurface *) { surface_get_twosided(foreign_surface); }},
+         [](HostObject *, HostSurface *) { surface_get_twosided(FOREIGN_SURFACE); }},
         {"surface_add_vertex", "a surface",
          [](HostObject *mesh, HostSurface *) {
-             surface_add_vertex(foreign_surface, host_object_get_vertex_at_index(mesh, 0), 0, 0);
+             surface_add_vertex(FOREIGN_SURFACE, host_object_get_vertex_at_index(mesh, 0), 0, 0);
          }},
         {"surface_add_vertex", "a vertex",
          [](HostObject *, HostSurface *surface) {
-             surface_add_vertex(surface, foreign_vertex, 0, 0);
+             surface_add_vertex(surface, FOREIGN_VERTEX, 0, 0);
          }},
         {"surface_set_twosided", "a surface",
-         [](HostObject *, HostSurface *) { surface_set_twosided(foreign_surface, 1); }},
+         [](HostObject *, HostSurface *) { surface_set_twosided(FOREIGN_SURFACE, 1); }},
         {"surface_set_col", "a surface",
-         [](HostObject *, HostSurface *) { surface_set_col(foreign_surface, 0); }},
+         [](HostObject *, HostSurface *) { surface_set_col(FOREIGN_SURFACE, 0); }},
         {"host_palette_get_new_material_index", "a material",
          [](HostObject *, HostSurface *) {
-             host_palette_get_new_material_index(foreign_material);
+             host_palette_get_new_material_index(FOREIGN_MATERIAL);
          }},
         {"host_material_set_name", "a material",
-         [](HostObject *, HostSurface *) { host_material_set_name(foreign_material, "x"); }},
+         [](HostObject *, HostSurface *) { host_material_set_name(FOREIGN_MATERIAL, "x"); }},
     };
     for (const Case &c : cases) {
         standin::reset_scene();
@@ -121,7 +121,7 @@ TEST_F(host_witness, APointerTheHostNeverHandedOutIsAFaultOfTheCallGivenIt)
     }
 }
 
-TEST_F(host_witness, NullAndTheHostsOwnRecordsAreNoFault)
+TEST_F(HostWitness, NullAndTheHostsOwnRecordsAreNoFault)
 {
     HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "mesh", host_get_world());
     add_vertex(mesh, 0, 0, 0);
@@ -137,8 +137,8 @@ TEST_F(host_witness, NullAndTheHostsOwnRecordsAreNoFault)
     list_free(&list);
     EXPECT_STREQ(host_object_get_name(mesh), "mesh");
     // The host's own questions about objects it no longer has are no fault.
-    EXPECT_EQ(standin::object_type(foreign_object), -1);
-    EXPECT_TRUE(standin::object_children(foreign_object).empty());
+    EXPECT_EQ(standin::object_type(FOREIGN_OBJECT), -1);
+    EXPECT_TRUE(standin::object_children(FOREIGN_OBJECT).empty());
     EXPECT_TRUE(standin::host_faults().empty());
 }
 
@@ -153,7 +153,7 @@ int leaking_export(const char *, HostObject *)
 
 HostObject *foreign_import(const char *)
 {
-    object_set_name(foreign_object, "x");
+    object_set_name(FOREIGN_OBJECT, "x");
     return nullptr;
 }
 
@@ -165,7 +165,7 @@ void refusing_command(void)
     list_free(&children);
 }
 
-TEST_F(host_witness, FaultsNameTheCallbackAndAListItLeftUnfreed)
+TEST_F(HostWitness, FaultsNameTheCallbackAndAListItLeftUnfreed)
 {
     if (!standin::find_registration(standin::RegistrationKind::exporter, "WITNESS")) {
         host_register_file_exporter("WITNESS", ".w", "witness", leaking_export, "v");
@@ -195,7 +195,7 @@ TEST_F(host_witness, FaultsNameTheCallbackAndAListItLeftUnfreed)
     EXPECT_EQ(standin::object_children(host_get_world()).size(), 2u);
 }
 
-TEST_F(host_witness, TheInteractiveHostOnlySaysSoOnStandardError)
+TEST_F(HostWitness, TheInteractiveHostOnlySaysSoOnStandardError)
 {
     standin::set_fault_mode(standin::FaultMode::warn);
     ::testing::internal::CaptureStderr();
@@ -212,12 +212,12 @@ TEST_F(host_witness, TheInteractiveHostOnlySaysSoOnStandardError)
 }
 
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
-TEST_F(host_witness, AFuzzTargetEndsAtTheFirstFault)
+TEST_F(HostWitness, AFuzzTargetEndsAtTheFirstFault)
 {
     EXPECT_DEATH(
         {
             standin::set_fault_mode(standin::FaultMode::abort);
-            object_set_visible(foreign_object, 1);
+            object_set_visible(FOREIGN_OBJECT, 1);
         },
         "host fault: object_set_visible: an object the host never handed out");
 }

@@ -40,8 +40,9 @@ HostObject *make_triangle(const char *name)
 HostObject *make_cube(const char *name)
 {
     HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, name, nullptr);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         test_support::add_vertex(object, float(i & 1), float((i >> 1) & 1), float((i >> 2) & 1));
+    }
     struct Face {
         int corners[4];
         float normal[3];
@@ -71,8 +72,9 @@ int export_selected(HostObject *object, const std::string &path)
 HostObject *import_lod(const std::string &path)
 {
     std::vector<HostObject *> imported;
-    if (!standin::run_importer("LOD", path, imported) || imported.empty())
+    if (!standin::run_importer("LOD", path, imported) || imported.empty()) {
         return nullptr;
+    }
     return imported.front();
 }
 

@@ -13,7 +13,7 @@ namespace lod_test {
 class LodHostTest : public test_support::HostTest {
   protected:
     void SetUp() override;
-    test_support::TempDir temp;
+    test_support::TempDir temp_;
 };
 
 // A palette material as the importers leave it; returns its palette index.

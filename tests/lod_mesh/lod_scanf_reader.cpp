@@ -12,30 +12,36 @@ namespace {
 LodResult read_header(std::FILE *stream, float *switch_distance)
 {
     char word[LOD_HEADER_WORD_SIZE];
-    if (std::fscanf(stream, "1 %255s\n", word) != 1 || std::strcmp(word, "LODShape") != 0)
+    if (std::fscanf(stream, "1 %255s\n", word) != 1 || std::strcmp(word, "LODShape") != 0) {
         return LOD_NOT_LOD_FILE;
+    }
     (void)std::fscanf(stream, "1\n");
-    if (std::fscanf(stream, "%f\n", switch_distance) != 1)
+    if (std::fscanf(stream, "%f\n", switch_distance) != 1) {
         return LOD_BAD_DISTANCE;
+    }
     return LOD_OK;
 }
 
 LodResult read_count(std::FILE *stream, int capacity, int *count)
 {
-    if (std::fscanf(stream, "%d\n", count) != 1)
+    if (std::fscanf(stream, "%d\n", count) != 1) {
         return LOD_BAD_ITEM;
-    if (*count < 0)
+    }
+    if (*count < 0) {
         return LOD_NEGATIVE_COUNT;
-    if (*count > capacity)
+    }
+    if (*count > capacity) {
         return LOD_COUNT_BEYOND_TABLE;
+    }
     return LOD_OK;
 }
 
 LodResult read_vertex(std::FILE *stream, LodVertex *vertex)
 {
     if (std::fscanf(stream, "%f %f %f %f %f %f %f %f\n", &vertex->x, &vertex->y, &vertex->z,
-                    &vertex->nx, &vertex->ny, &vertex->nz, &vertex->u, &vertex->v) != 8)
+                    &vertex->nx, &vertex->ny, &vertex->nz, &vertex->u, &vertex->v) != 8) {
         return LOD_BAD_ITEM;
+    }
     return LOD_OK;
 }
 
@@ -45,17 +51,20 @@ LodResult read_surface(std::FILE *stream, int vertex_count, LodReadSurface *surf
     if (std::fscanf(stream, "%x %d %d %d %x %f %f %f %d", &surface->colour_word, &texture_index,
                     &surface->vertex_count, &surface->aux_value, &surface->flags,
                     &surface->normal_x, &surface->normal_y, &surface->normal_z,
-                    &surface->first_vertex) != 9)
+                    &surface->first_vertex) != 9) {
         return LOD_BAD_ITEM;
+    }
     surface->texture_index = static_cast<unsigned int>(texture_index);
     if (surface->vertex_count > 0 &&
         (surface->first_vertex < 0 || surface->vertex_count > vertex_count ||
-         surface->first_vertex > vertex_count - surface->vertex_count))
+         surface->first_vertex > vertex_count - surface->vertex_count)) {
         return LOD_CORNERS_PAST_VERTICES;
-    for (int corner = 1; corner < surface->vertex_count; corner++) {
+    }
+    for (int corner = 1; corner < surface->vertex_count; ++corner) {
         int dropped = 0;
-        if (std::fscanf(stream, "%d", &dropped) != 1)
+        if (std::fscanf(stream, "%d", &dropped) != 1) {
             return LOD_BAD_ITEM;
+        }
     }
     (void)std::fscanf(stream, "\n");
     return LOD_OK;
@@ -65,13 +74,16 @@ LodResult read_tables(std::FILE *stream, LodReadTables *tables)
 {
     int vertices_in_file = 0;
     LodResult result = read_count(stream, tables->vertex_capacity, &vertices_in_file);
-    for (int i = 0; result == LOD_OK && i < vertices_in_file; i++)
+    for (int i = 0; result == LOD_OK && i < vertices_in_file; ++i) {
         result = read_vertex(stream, &tables->vertices[i]);
+    }
     int surfaces_in_file = 0;
-    if (result == LOD_OK)
+    if (result == LOD_OK) {
         result = read_count(stream, tables->surface_capacity, &surfaces_in_file);
-    for (int i = 0; result == LOD_OK && i < surfaces_in_file; i++)
+    }
+    for (int i = 0; result == LOD_OK && i < surfaces_in_file; ++i) {
         result = read_surface(stream, vertices_in_file, &tables->surfaces[i]);
+    }
     if (result == LOD_OK) {
         tables->vertex_count = vertices_in_file;
         tables->surface_count = surfaces_in_file;
@@ -126,8 +138,9 @@ std::string field_bits(const Record &record)
     std::memcpy(fields, &record, sizeof fields);
     std::ostringstream text;
     text << std::hex;
-    for (uint32_t field : fields)
+    for (uint32_t field : fields) {
         text << ' ' << field;
+    }
     return text.str();
 }
 
@@ -136,9 +149,10 @@ std::string first_different_record(const char *what, const std::vector<Record> &
                                    const std::vector<Record> &scanf)
 {
     for (size_t i = 0; i < block.size(); ++i) {
-        if (std::memcmp(&block[i], &scanf[i], sizeof(Record)) != 0)
+        if (std::memcmp(&block[i], &scanf[i], sizeof(Record)) != 0) {
             return std::string(what) + " " + std::to_string(i) + ":" + field_bits(block[i]) +
                    ", with fscanf:" + field_bits(scanf[i]);
+        }
     }
     return "";
 }
@@ -151,15 +165,18 @@ std::string reading_difference(const std::string &path, int vertex_capacity, int
     const Reading scanf =
         read_with(lod_read_file_with_scanf, path, vertex_capacity, surface_capacity);
     std::ostringstream difference;
-    if (block.result != scanf.result)
+    if (block.result != scanf.result) {
         difference << "result " << block.result << ", with fscanf " << scanf.result;
-    else if (block.vertex_count != scanf.vertex_count || block.surface_count != scanf.surface_count)
+    } else if (block.vertex_count != scanf.vertex_count ||
+               block.surface_count != scanf.surface_count) {
         difference << "counts " << block.vertex_count << " " << block.surface_count
                    << ", with fscanf " << scanf.vertex_count << " " << scanf.surface_count;
-    else if (block.distance_bits != scanf.distance_bits)
+    } else if (block.distance_bits != scanf.distance_bits) {
         difference << "distance differs";
-    if (!difference.str().empty())
+    }
+    if (!difference.str().empty()) {
         return difference.str();
+    }
     const std::string vertices = first_different_record("vertex", block.vertices, scanf.vertices);
     return vertices.empty() ? first_different_record("surface", block.surfaces, scanf.surfaces)
                             : vertices;
@@ -171,11 +188,13 @@ LodResult lod_read_file_with_scanf(const char *path, LodReadTables *tables)
     tables->surface_count = 0;
     tables->switch_distance = LOD_DEFAULT_SWITCH_DISTANCE;
     std::FILE *stream = std::fopen(path, "r");
-    if (stream == nullptr)
+    if (stream == nullptr) {
         return LOD_CANNOT_OPEN;
+    }
     LodResult result = read_header(stream, &tables->switch_distance);
-    if (result == LOD_OK)
+    if (result == LOD_OK) {
         result = read_tables(stream, tables);
+    }
     std::fclose(stream);
     return result;
 }

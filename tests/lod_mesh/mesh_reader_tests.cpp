@@ -15,7 +15,7 @@ using test_support::numbered_vertices;
 using test_support::read_file;
 using test_support::write_file;
 
-const char identity_url[] = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+const char IDENTITY_URL[] = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 
 class MeshReader : public LodHostTest {};
 
@@ -24,16 +24,18 @@ std::string describe(HostObject *object)
 {
     std::ostringstream out;
     const std::vector<HostVertex *> vertices = standin::object_vertices(object);
-    for (const HostVertex *v : vertices)
+    for (const HostVertex *v : vertices) {
         out << "v " << v->x << " " << v->y << " " << v->z << "\n";
+    }
     for (HostSurface *surface : standin::object_surfaces(object)) {
         out << "s two_sided " << surface_get_twosided(surface) << " corners";
         for (HostList *node = surface->corners; node; node = node->next) {
             const SVertex *corner = static_cast<const SVertex *>(node->item);
             int number = -1;
             for (size_t i = 0; i < vertices.size(); ++i) {
-                if (vertices[i] == corner->vertex)
+                if (vertices[i] == corner->vertex) {
                     number = static_cast<int>(i);
+                }
             }
             out << " " << number << "(" << corner->u << "," << corner->v << ")";
         }
@@ -64,13 +66,14 @@ TEST_F(MeshReader, ImportsTheTriangle)
     ASSERT_NE(object, nullptr);
     EXPECT_STREQ(host_object_get_name(object), "triangle.lod");
     EXPECT_STREQ(host_object_get_data(object), "lodGate_2=250.0000000");
-    EXPECT_STREQ(host_object_get_url(object), identity_url);
+    EXPECT_STREQ(host_object_get_url(object), IDENTITY_URL);
     EXPECT_EQ(describe(object), "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
                                 "s two_sided 1 corners 0(0,0) 1(1,0) 2(0,1) material 0 "
                                 "rgb 808080 texture 0 high 0 name 0,10,80\n");
     const HostMaterial *material = host_palette_get_material(0);
-    for (int word = 4; word < HOST_MATERIAL_COLOUR_WORDS; ++word)
+    for (int word = 4; word < HOST_MATERIAL_COLOUR_WORDS; ++word) {
         EXPECT_EQ(material->colour[word], 0u);
+    }
     const HostSurface *surface = standin::object_surfaces(object).at(0);
     EXPECT_EQ(surface->normal_z, 1.0f);  // the host's normals, computed after the surfaces
     EXPECT_TRUE(standin::dialogs().empty());
@@ -82,9 +85,10 @@ TEST_F(MeshReader, ImportsTheTriangle)
 
 TEST_F(MeshReader, SurfaceLinesBecomeSurfacesAndMaterials)
 {
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         lod_test::add_material(0, 0, 0, "earlier");
-    const std::string path = temp.path("surfaces.lod");
+    }
+    const std::string path = temp_.path("surfaces.lod");
     write_file(path,
                lod_file("5", numbered_vertices(9),
                         {"888 3 3 10 90 0 0 1 6 7 8", "888 0 3 10 90 0 0 1 6 0 0",
@@ -115,23 +119,25 @@ TEST_F(MeshReader, AnyWhiteSpaceSeparatesItems)
     const std::string lines = read_file(test_support::test_data_path("lod_mesh/triangle.lod"));
     std::string lf, spread;
     for (char c : lines) {
-        if (c != '\r')
+        if (c != '\r') {
             lf += c;
+        }
         spread += c == ' '    ? std::string(" \t ")
                   : c == '\n' ? std::string("\n\n")
                               : std::string(1, c);
     }
     // The first line needs its word and the rest may run together.
     std::string joined = "1 LODShape\n";
-    for (size_t i = lf.find('\n') + 1; i < lf.size(); ++i)
+    for (size_t i = lf.find('\n') + 1; i < lf.size(); ++i) {
         joined += lf[i] == '\n' ? ' ' : lf[i];
+    }
 
     HostObject *original =
         lod_test::import_lod(test_support::test_data_path("lod_mesh/triangle.lod"));
     ASSERT_NE(original, nullptr);
     const std::string expected = describe(original);
     for (const std::string &text : {lf, spread, joined}) {
-        const std::string path = temp.path("spaced.lod");
+        const std::string path = temp_.path("spaced.lod");
         write_file(path, text);
         HostObject *object = lod_test::import_lod(path);
         ASSERT_NE(object, nullptr) << text;
@@ -148,13 +154,13 @@ TEST_F(MeshReader, AnyWhiteSpaceSeparatesItems)
 TEST_F(MeshReader, ObjectIsNamedAfterTheTextBehindTheLastSlash)
 {
     const std::string triangle = read_file(test_support::test_data_path("lod_mesh/triangle.lod"));
-    std::filesystem::create_directory(temp.path("tank"));
-    write_file(temp.path("tank/hull001.lod"), triangle);
-    HostObject *object = lod_test::import_lod(temp.path("tank/hull001.lod"));
+    std::filesystem::create_directory(temp_.path("tank"));
+    write_file(temp_.path("tank/hull001.lod"), triangle);
+    HostObject *object = lod_test::import_lod(temp_.path("tank/hull001.lod"));
     ASSERT_NE(object, nullptr);
     EXPECT_STREQ(host_object_get_name(object), "hull001.lod");
 
-    test_support::WorkingDirectory here(temp.dir());
+    test_support::WorkingDirectory here(temp_.dir());
     write_file("tank\\hull002.lod", triangle);
     object = lod_test::import_lod("tank\\hull002.lod");
     ASSERT_NE(object, nullptr);
@@ -163,7 +169,7 @@ TEST_F(MeshReader, ObjectIsNamedAfterTheTextBehindTheLastSlash)
 
 TEST_F(MeshReader, PathsOfAnyLengthAreRead)
 {
-    std::string dir = temp.dir();
+    std::string dir = temp_.dir();
     while (dir.size() < 1200) {
         dir += "/" + std::string(200, 'd');
         std::filesystem::create_directory(dir);
@@ -177,7 +183,7 @@ TEST_F(MeshReader, PathsOfAnyLengthAreRead)
 
 TEST_F(MeshReader, EmptyTablesGiveAnEmptyObject)
 {
-    const std::string path = temp.path("empty.lod");
+    const std::string path = temp_.path("empty.lod");
     write_file(path, lod_file("0", {}, {}, CRLF));
     HostObject *object = lod_test::import_lod(path);
     ASSERT_NE(object, nullptr);
@@ -185,7 +191,7 @@ TEST_F(MeshReader, EmptyTablesGiveAnEmptyObject)
     EXPECT_TRUE(standin::object_surfaces(object).empty());
     EXPECT_STREQ(host_object_get_name(object), "empty.lod");
     EXPECT_STREQ(host_object_get_data(object), "lodGate_2=0.0000000000");
-    EXPECT_STREQ(host_object_get_url(object), identity_url);
+    EXPECT_STREQ(host_object_get_url(object), IDENTITY_URL);
     EXPECT_EQ(standin::status_line(), "Done.");
 }
 
@@ -198,7 +204,7 @@ TEST_F(MeshReader, QuietRefusalsAndTheOpenDialog)
     EXPECT_EQ(standin::call_importer("LOD", ""), nullptr);
     EXPECT_TRUE(standin::messages().empty());
 
-    const std::string missing = temp.path("missing.lod");
+    const std::string missing = temp_.path("missing.lod");
     EXPECT_EQ(lod_test::import_lod(missing), nullptr);
     EXPECT_EQ(standin::dialogs(),
               std::vector<std::string>{"can't open file '" + missing + "' for reading"});
@@ -207,7 +213,7 @@ TEST_F(MeshReader, QuietRefusalsAndTheOpenDialog)
 
 TEST_F(MeshReader, EachFileImportsWholeOrFailsCleanly)
 {
-    const std::string path = temp.path("case.lod");
+    const std::string path = temp_.path("case.lod");
     for (const test_support::LodFileCase &c :
          test_support::lod_file_cases(test_support::LOD_IMPORT_LIMITS)) {
         SCOPED_TRACE(c.name);
@@ -264,7 +270,7 @@ TEST_F(MeshReader, HostGivingNoObjectFailsTheImport)
 // fails rather than leave surfaces with another material.
 TEST_F(MeshReader, MaterialTheHostRefusesFailsTheImport)
 {
-    const std::string path = temp.path("two.lod");
+    const std::string path = temp_.path("two.lod");
     write_file(path, lod_file("1", numbered_vertices(6),
                               {"0f00 0 3 10 00 0 0 1 0 1 2", "00f0 0 3 10 00 0 0 1 3 4 5"}, CRLF));
     lod_test::add_material(0x808080, 0, 0, "0,10,00");
@@ -297,9 +303,9 @@ TEST_F(MeshReader, MaterialTheHostRefusesFailsTheImport)
 TEST_F(MeshReader, ExportOfAnImportedFileReproducesIt)
 {
     const std::string triangle = test_support::test_data_path("lod_mesh/triangle.lod");
-    const std::string cube = temp.path("cube.lod");
+    const std::string cube = temp_.path("cube.lod");
     ASSERT_EQ(lod_test::export_selected(lod_test::make_cube("cube"), cube), 1);
-    const std::string odd = temp.path("odd.lod");
+    const std::string odd = temp_.path("odd.lod");
     write_file(odd,
                lod_file("0.001000",
                         {"-1.192092896e-007 2.000000000e+010 3.000000000 0.0000000000 "
@@ -315,20 +321,21 @@ TEST_F(MeshReader, ExportOfAnImportedFileReproducesIt)
         standin::reset_scene();
         HostObject *object = lod_test::import_lod(path);
         ASSERT_NE(object, nullptr) << path;
-        const std::string again = temp.path("again.lod");
+        const std::string again = temp_.path("again.lod");
         ASSERT_EQ(lod_test::export_selected(object, again), 1);
         EXPECT_EQ(read_file(again), read_file(path)) << path;
     }
     standin::reset_scene();
     HostObject *object = lod_test::import_lod(odd);
     ASSERT_NE(object, nullptr);
-    const std::string again = temp.path("again.lod");
+    const std::string again = temp_.path("again.lod");
     ASSERT_EQ(lod_test::export_selected(object, again), 1);
     const std::vector<std::string> lines = lod_test::crlf_lines(read_file(again));
     const std::vector<std::string> original = lod_test::crlf_lines(read_file(odd));
     ASSERT_EQ(lines.size(), original.size());
-    for (size_t i = 0; i + 1 < lines.size(); ++i)
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
         EXPECT_EQ(lines[i], original[i]);
+    }
     EXPECT_EQ(lines.back().substr(0, 13), "7abc 12 3 -3 ");
     EXPECT_EQ(lines.back().substr(13, 3), "d5 ");  // 0xc5 and the Z bit
 }

@@ -11,7 +11,7 @@ namespace {
 using lod_test::LodHostTest;
 using test_support::read_file;
 
-const std::string vertex_message = "normals are now stored in the SVertex structure\n";
+const std::string VERTEX_MESSAGE = "normals are now stored in the SVertex structure\n";
 
 class MeshWriter : public LodHostTest {};
 
@@ -25,19 +25,19 @@ TEST_F(MeshWriter, RegistersTheLodExporter)
 TEST_F(MeshWriter, WritesTheTriangleByteForByteAndAnnouncesEachVertex)
 {
     HostObject *triangle = lod_test::make_triangle("tri");
-    const std::string path = temp.path("tri.lod");
+    const std::string path = temp_.path("tri.lod");
     test_support::StdoutCapture capture;
     EXPECT_EQ(lod_test::export_selected(triangle, path), 1);
     const std::string printed = capture.text();
     EXPECT_EQ(read_file(path), read_file(test_support::test_data_path("lod_mesh/triangle.lod")));
-    EXPECT_EQ(printed, "outputing tri\n" + vertex_message + vertex_message + vertex_message);
+    EXPECT_EQ(printed, "outputing tri\n" + VERTEX_MESSAGE + VERTEX_MESSAGE + VERTEX_MESSAGE);
     EXPECT_TRUE(standin::dialogs().empty());
 }
 
 TEST_F(MeshWriter, CubeGivesEveryCornerItsOwnVertexLine)
 {
     HostObject *cube = lod_test::make_cube("cube");
-    const std::string path = temp.path("cube.lod");
+    const std::string path = temp_.path("cube.lod");
     ASSERT_EQ(lod_test::export_selected(cube, path), 1);
     const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
     ASSERT_EQ(lines.size(), 4u + 24u + 1u + 6u);
@@ -58,19 +58,21 @@ TEST_F(MeshWriter, CubeGivesEveryCornerItsOwnVertexLine)
         "4642 2 4 12 01 -1.000000000 0.0000000000 0.0000000000 16 17 18 19 ",
         "4642 2 4 12 01 1.000000000 0.0000000000 0.0000000000 20 21 22 23 ",
     };
-    for (size_t s = 0; s < 6; ++s)
+    for (size_t s = 0; s < 6; ++s) {
         EXPECT_EQ(lines[29 + s], surfaces[s]);
+    }
 }
 
 TEST_F(MeshWriter, SkipsSurfacesOfOtherTypesAndTheirVertices)
 {
     HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "mixed", nullptr);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         test_support::add_vertex(object, float(i), 0, 0);
+    }
     HostSurface *hidden = test_support::add_surface(object, {3, 4, 5}, {}, {}, 0);
     standin::set_surface_type(hidden, 2);
     test_support::add_surface(object, {0, 1, 2}, {}, {}, 0);
-    const std::string path = temp.path("mixed.lod");
+    const std::string path = temp_.path("mixed.lod");
     ASSERT_EQ(lod_test::export_selected(object, path), 1);
     const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
     ASSERT_EQ(lines.size(), 4u + 3u + 1u + 1u);
@@ -86,12 +88,13 @@ TEST_F(MeshWriter, SurfacesWithoutCornersAreLeftOutSoTheFileReadsBack)
 {
     test_support::ensure_plugin_loaded("mesh_reader");
     HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "gap", nullptr);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         test_support::add_vertex(object, float(i), float(i % 2), 0);
+    }
     test_support::add_surface(object, {0, 1, 2}, {}, {}, 0);
     test_support::add_surface(object, {}, {}, {}, 0);
     test_support::add_surface(object, {3, 4, 5}, {}, {}, 0);
-    const std::string path = temp.path("gap.lod");
+    const std::string path = temp_.path("gap.lod");
     ASSERT_EQ(lod_test::export_selected(object, path), 1);
     const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
     ASSERT_EQ(lines.size(), 4u + 6u + 1u + 2u);
@@ -115,8 +118,9 @@ std::string exported_surface_line(const std::string &path, int palette_index, bo
     HostSurface *surface = test_support::add_surface(object, {0, 1, 2}, {}, {}, palette_index);
     surface_set_twosided(surface, two_sided ? 1 : 0);
     surface->normal_z = 1;
-    if (lod_test::export_selected(object, path) != 1)
+    if (lod_test::export_selected(object, path) != 1) {
         return "(not exported)";
+    }
     const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
     return lines.size() == 9 ? lines[8] : "(" + std::to_string(lines.size()) + " lines)";
 }
@@ -140,7 +144,7 @@ TEST_F(MeshWriter, MaterialNamesAndTwoSidedStateGiveAuxValueAndFlags)
         const int index = c.palette_has_material
                               ? lod_test::add_material(0x808080, 7.9f, 0, c.material_name)
                               : 3;  // nothing in the palette there
-        const std::string line = exported_surface_line(temp.path("named.lod"), index, c.two_sided);
+        const std::string line = exported_surface_line(temp_.path("named.lod"), index, c.two_sided);
         EXPECT_EQ(line.substr(0, std::string(c.surface_start).size()), c.surface_start)
             << (c.material_name ? c.material_name : "(no name)");
     }
@@ -171,7 +175,7 @@ TEST_F(MeshWriter, SurfaceIntegersAtTheirExtremesAreWrittenInFull)
         standin::reset_scene();
         const int index =
             lod_test::add_material(c.rgb, c.texture_index, c.colour_high, c.material_name);
-        EXPECT_EQ(exported_surface_line(temp.path("extreme.lod"), index, c.two_sided),
+        EXPECT_EQ(exported_surface_line(temp_.path("extreme.lod"), index, c.two_sided),
                   std::string(c.surface_start) + "0.0000000000 0.0000000000 1.000000000 0 1 2 ")
             << c.material_name;
     }
@@ -198,7 +202,7 @@ TEST_F(MeshWriter, LevelSwitchDistanceFromTheDataString)
         test_support::add_vertex(object, 0, 0, 0);
         test_support::add_surface(object, {0}, {}, {}, 0);
         object_set_userdata(object, c.data);
-        const std::string path = temp.path("far.lod");
+        const std::string path = temp_.path("far.lod");
         ASSERT_EQ(lod_test::export_selected(object, path), 1);
         const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
         ASSERT_EQ(lines.size(), 7u);
@@ -258,9 +262,10 @@ TEST_F(MeshWriter, ObjectsThatWouldNotReadBackAreRefusedAndTheFileIsUntouched)
             const HostVertex at = i == 0 ? c.odd_vertex : HostVertex{float(i), float(i % 2), 0};
             test_support::add_vertex(object, at.x, at.y, at.z);
         }
-        if (!c.corners.empty())
+        if (!c.corners.empty()) {
             test_support::add_surface(object, c.corners, {c.odd_u, 1, 0}, {0, 0, 1}, 0);
-        const std::string path = temp.path("odd.lod");
+        }
+        const std::string path = temp_.path("odd.lod");
         test_support::write_file(path, "untouched");
         test_support::StdoutCapture capture;
         EXPECT_EQ(lod_test::export_selected(object, path), 0) << c.what;
@@ -274,7 +279,7 @@ TEST_F(MeshWriter, UnnamedObjectIsAnnouncedAsNull)
 {
     HostObject *object = lod_test::make_triangle(nullptr);
     test_support::StdoutCapture capture;
-    EXPECT_EQ(lod_test::export_selected(object, temp.path("unnamed.lod")), 1);
+    EXPECT_EQ(lod_test::export_selected(object, temp_.path("unnamed.lod")), 1);
     EXPECT_EQ(capture.text(), "outputing (null)\n"
                               "normals are now stored in the SVertex structure\n"
                               "normals are now stored in the SVertex structure\n"
@@ -286,7 +291,7 @@ TEST_F(MeshWriter, WritesTheSelectedObjectNotThePassedOne)
     HostObject *triangle = lod_test::make_triangle("tri");
     HostObject *other = lod_test::make_cube("cube");
     standin::select_objects({triangle});
-    const std::string path = temp.path("selected.lod");
+    const std::string path = temp_.path("selected.lod");
     EXPECT_EQ(standin::run_exporter("LOD", path, other), 1);
     EXPECT_EQ(read_file(path), read_file(test_support::test_data_path("lod_mesh/triangle.lod")));
 }
@@ -314,14 +319,17 @@ TEST_F(MeshWriter, RefusalsLeaveTheFileAlone)
         HostObject *first = lod_test::make_triangle("first");
         HostObject *second = lod_test::make_triangle("second");
         std::vector<HostObject *> selection;
-        if (c.selected >= 1)
+        if (c.selected >= 1) {
             selection.push_back(first);
-        if (c.selected >= 2)
+        }
+        if (c.selected >= 2) {
             selection.push_back(second);
+        }
         standin::select_objects(selection);
-        const std::string path = c.path && *c.path ? temp.path(c.path) : "";
-        if (!path.empty())
+        const std::string path = c.path && *c.path ? temp_.path(c.path) : "";
+        if (!path.empty()) {
             test_support::write_file(path, "untouched");
+        }
         test_support::StdoutCapture capture;
         const int result = standin::call_exporter("LOD", c.path ? path.c_str() : nullptr, first);
         EXPECT_EQ(capture.text(), "") << c.what;
@@ -343,7 +351,7 @@ TEST_F(MeshWriter, NoSelectionCreatesNoFile)
 {
     lod_test::make_triangle("tri");
     standin::select_objects({});
-    const std::string path = temp.path("never.lod");
+    const std::string path = temp_.path("never.lod");
     EXPECT_EQ(standin::run_exporter("LOD", path, nullptr), 0);
     EXPECT_FALSE(test_support::file_exists(path));
 }
@@ -351,7 +359,7 @@ TEST_F(MeshWriter, NoSelectionCreatesNoFile)
 TEST_F(MeshWriter, PathThatCannotBeOpenedIsNamedInTheDialog)
 {
     HostObject *triangle = lod_test::make_triangle("tri");
-    const std::string path = temp.path("no such directory/tri.lod");
+    const std::string path = temp_.path("no such directory/tri.lod");
     EXPECT_EQ(lod_test::export_selected(triangle, path), 0);
     ASSERT_EQ(standin::dialogs().size(), 1u);
     EXPECT_EQ(standin::dialogs()[0], "can't open file '" + path + "' for writing");
@@ -362,8 +370,9 @@ TEST_F(MeshWriter, WriteErrorIsReportedAndTheResultIsZero)
     // Opened rather than looked up: under wine the Unix device is reached
     // through drive Z: but is no file that a lookup finds.
     std::FILE *full = std::fopen("/dev/full", "wb");
-    if (!full)
+    if (!full) {
         GTEST_SKIP() << "no /dev/full here";
+    }
     std::fclose(full);
     HostObject *cube = lod_test::make_cube("cube");
     EXPECT_EQ(lod_test::export_selected(cube, "/dev/full"), 0);
@@ -378,13 +387,15 @@ TEST_F(MeshWriter, WriteErrorIsReportedAndTheResultIsZero)
 HostObject *make_mesh(const char *name, int vertex_count, int surface_count, int corners)
 {
     HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, name, nullptr);
-    for (int i = 0; i < vertex_count; ++i)
+    for (int i = 0; i < vertex_count; ++i) {
         test_support::add_vertex(object, float(i), 0, 0);
+    }
     int next = 0;
     for (int s = 0; s < surface_count; ++s) {
         HostSurface *surface = new_surface();
-        for (int c = 0; c < corners; ++c, next = (next + 1) % vertex_count)
+        for (int c = 0; c < corners; ++c, next = (next + 1) % vertex_count) {
             surface_add_vertex(surface, host_object_get_vertex_at_index(object, next), 0, 0);
+        }
         object_add_surface(object, surface);
     }
     return object;
@@ -414,7 +425,7 @@ TEST_F(MeshWriter, ObjectsBeyondTheTablesAreRefusedAndTheFileIsUntouched)
     for (const Case &c : cases) {
         standin::reset_scene();
         HostObject *object = make_mesh("big", c.vertices, c.surfaces, c.corners);
-        const std::string path = temp.path("big.lod");
+        const std::string path = temp_.path("big.lod");
         test_support::write_file(path, "untouched");
         test_support::StdoutCapture capture;
         EXPECT_EQ(lod_test::export_selected(object, path), 0) << c.dialog;
@@ -435,7 +446,7 @@ TEST_F(MeshWriter, ObjectsFillingTheTablesAreWritten)
     for (const Case &c : cases) {
         standin::reset_scene();
         HostObject *object = make_mesh("full", c.vertices, c.surfaces, c.corners);
-        const std::string path = temp.path("full.lod");
+        const std::string path = temp_.path("full.lod");
         test_support::StdoutCapture capture;
         EXPECT_EQ(lod_test::export_selected(object, path), 1);
         capture.text();
@@ -479,7 +490,7 @@ TEST_F(MeshWriter, SurfacesTheHostShouldNeverHoldAreRefused)
         surface->corner_count =
             static_cast<unsigned short>(surface->corner_count + c.extra_corner_count);
         object_add_surface(object, surface);
-        const std::string path = temp.path("stray.lod");
+        const std::string path = temp_.path("stray.lod");
         test_support::write_file(path, "untouched");
         EXPECT_EQ(lod_test::export_selected(object, path), 0) << c.dialog;
         EXPECT_EQ(standin::dialogs(), std::vector<std::string>{c.dialog});

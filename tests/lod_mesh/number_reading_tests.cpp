@@ -19,7 +19,7 @@ namespace {
 
 using lod_test::LodHostTest;
 
-enum Kind { kFloat, kInt, kHex };
+enum Kind { ITEM_FLOAT, ITEM_INT, ITEM_HEX };
 
 // The items of a small whole file after its header, in file order, with the
 // text each is written with; the tests put their texts into those items that
@@ -30,57 +30,57 @@ struct Item {
     const char *after;  // the white space behind it in the file
     bool tried;
 };
-const Item kItems[] = {
-    {kInt, "2", "\r\n", true},  // the vertex count
+const Item ITEMS[] = {
+    {ITEM_INT, "2", "\r\n", true},  // the vertex count
     // The first vertex: x, y, z, the normal, u, v.
-    {kFloat, "0.5", " ", true},
-    {kFloat, "-1.25", " ", false},
-    {kFloat, "0", " ", false},
-    {kFloat, "0", " ", false},
-    {kFloat, "0", " ", false},
-    {kFloat, "0", " ", false},
-    {kFloat, "0.125", " ", false},
-    {kFloat, "1", "\r\n", true},
+    {ITEM_FLOAT, "0.5", " ", true},
+    {ITEM_FLOAT, "-1.25", " ", false},
+    {ITEM_FLOAT, "0", " ", false},
+    {ITEM_FLOAT, "0", " ", false},
+    {ITEM_FLOAT, "0", " ", false},
+    {ITEM_FLOAT, "0", " ", false},
+    {ITEM_FLOAT, "0.125", " ", false},
+    {ITEM_FLOAT, "1", "\r\n", true},
     // The second vertex.
-    {kFloat, "1.000000000", " ", false},
-    {kFloat, "2.5e-007", " ", false},
-    {kFloat, "3", " ", false},
-    {kFloat, "0", " ", false},
-    {kFloat, "0", " ", false},
-    {kFloat, "0", " ", false},
-    {kFloat, "1", " ", false},
-    {kFloat, "0", "\r\n", false},
-    {kInt, "1", "\r\n", true},  // the surface count
+    {ITEM_FLOAT, "1.000000000", " ", false},
+    {ITEM_FLOAT, "2.5e-007", " ", false},
+    {ITEM_FLOAT, "3", " ", false},
+    {ITEM_FLOAT, "0", " ", false},
+    {ITEM_FLOAT, "0", " ", false},
+    {ITEM_FLOAT, "0", " ", false},
+    {ITEM_FLOAT, "1", " ", false},
+    {ITEM_FLOAT, "0", "\r\n", false},
+    {ITEM_INT, "1", "\r\n", true},  // the surface count
     // The surface: colour, texture index, corner count, aux value, flags,
     // the normal and the two corners.
-    {kHex, "8531", " ", true},
-    {kInt, "3", " ", true},
-    {kInt, "2", " ", true},
-    {kInt, "10", " ", true},
-    {kHex, "90", " ", true},
-    {kFloat, "0", " ", false},
-    {kFloat, "0", " ", false},
-    {kFloat, "1", " ", true},
-    {kInt, "0", " ", true},
-    {kInt, "1", " \r\n", true},
+    {ITEM_HEX, "8531", " ", true},
+    {ITEM_INT, "3", " ", true},
+    {ITEM_INT, "2", " ", true},
+    {ITEM_INT, "10", " ", true},
+    {ITEM_HEX, "90", " ", true},
+    {ITEM_FLOAT, "0", " ", false},
+    {ITEM_FLOAT, "0", " ", false},
+    {ITEM_FLOAT, "1", " ", true},
+    {ITEM_INT, "0", " ", true},
+    {ITEM_INT, "1", " \r\n", true},
 };
-const size_t kItemCount = sizeof kItems / sizeof kItems[0];
+const size_t ITEM_COUNT = sizeof ITEMS / sizeof ITEMS[0];
 // The distance without a point, which a comma locale would stop at.
-const char kHeader[] = "1 LODShape\r\n1\r\n250\r\n";
+const char HEADER[] = "1 LODShape\r\n1\r\n250\r\n";
 
 // The file with item `slot` written as `text` followed by `after`
 // (an empty `after` on the last item ends the file right behind it).
 std::string file_with(size_t slot, const std::string &text, const std::string &after)
 {
-    std::string file = kHeader;
-    for (size_t i = 0; i < kItemCount; ++i) {
-        file += i == slot ? text : kItems[i].text;
-        file += i == slot ? after : kItems[i].after;
+    std::string file = HEADER;
+    for (size_t i = 0; i < ITEM_COUNT; ++i) {
+        file += i == slot ? text : ITEMS[i].text;
+        file += i == slot ? after : ITEMS[i].after;
     }
     return file;
 }
 
-const char *const kFloatTexts[] = {
+const char *const FLOAT_TEXTS[] = {
     "0", "1.5", "-1.5", "+1.5", "1.000000000", "0.0000000000", "-0", "-0.0", "1.000000015e-005",
     "1.234567890e+010", "-2.500000000e-007", "1e5", "1E5", "1e+5", "1e-5", "1e", "1e+", "1e-",
     "1e5e5", "1.", ".5", "-.5", "-", ".", "-.", "..5", "1..5", "--1", "1-", "1.5.", "inf", "-inf",
@@ -93,14 +93,14 @@ const char *const kFloatTexts[] = {
     "7.038531e-26", "8.589973e9", "0.1", "00000000000000000000001", "0000000000000000000000.5",
     "1.5x", "1.5,2", "1,5", "1;", "\2401", "\302\2401", "abc", "e5", "x", "1e5x"};
 
-const char *const kIntTexts[] = {
+const char *const INT_TEXTS[] = {
     "0", "1", "2", "3", "5", "-5", "+5", "-0", "05", "007", "0x10", "1.5", "1e3", "-", "+", "5x",
     "ff", "1,", "--1", "1-2",
     // At and beyond the ends of an int, and of a long where it is 64 bits.
     "2147483647", "2147483648", "-2147483648", "-2147483649", "4294967295", "4294967296",
     "99999999999999999999"};
 
-const char *const kHexTexts[] = {
+const char *const HEX_TEXTS[] = {
     "0",         "888",   "0888",  "FFFF", "ffffffff", "100000000",
     "fffffffff", "0x888", "0X888", "0x",   "-1",       "+1",
     "g",         "1g",    "x",     "8.5",  "-0",       "00000000000000000000888",
@@ -108,8 +108,8 @@ const char *const kHexTexts[] = {
 
 // What may follow an item: every white space, other characters (then a
 // blank), Ctrl-Z (the end of the file in Windows text mode) and NUL.
-const char *const kAfters[] = {" ",  "\n", "\r\n",  "\t",    "\v", "\f",
-                               "\r", ", ", "\x1a ", "\x85 ", "x "};
+const char *const AFTERS[] = {" ",  "\n", "\r\n",  "\t",    "\v", "\f",
+                              "\r", ", ", "\x1a ", "\x85 ", "x "};
 
 // A new file each time: a file emptied and written again is flushed to disk
 // by some file systems.
@@ -121,11 +121,13 @@ void write_anew(const std::string &path, const std::string &bytes)
 
 std::vector<std::string> texts_of(Kind kind)
 {
-    if (kind == kFloat)
-        return std::vector<std::string>(std::begin(kFloatTexts), std::end(kFloatTexts));
-    if (kind == kInt)
-        return std::vector<std::string>(std::begin(kIntTexts), std::end(kIntTexts));
-    return std::vector<std::string>(std::begin(kHexTexts), std::end(kHexTexts));
+    if (kind == ITEM_FLOAT) {
+        return std::vector<std::string>(std::begin(FLOAT_TEXTS), std::end(FLOAT_TEXTS));
+    }
+    if (kind == ITEM_INT) {
+        return std::vector<std::string>(std::begin(INT_TEXTS), std::end(INT_TEXTS));
+    }
+    return std::vector<std::string>(std::begin(HEX_TEXTS), std::end(HEX_TEXTS));
 }
 
 class NumberReading : public LodHostTest {
@@ -134,16 +136,18 @@ class NumberReading : public LodHostTest {
     // files read.
     int compare_every_item(const std::vector<std::string> &afters)
     {
-        const std::string path = temp.path("numbers.lod");
+        const std::string path = temp_.path("numbers.lod");
         int files = 0;
-        for (size_t slot = 0; slot < kItemCount; ++slot) {
-            if (!kItems[slot].tried)
+        for (size_t slot = 0; slot < ITEM_COUNT; ++slot) {
+            if (!ITEMS[slot].tried) {
                 continue;
-            for (const std::string &text : texts_of(kItems[slot].kind)) {
+            }
+            for (const std::string &text : texts_of(ITEMS[slot].kind)) {
                 std::vector<std::string> endings = afters;
                 endings.push_back(std::string(1, '\0') + " ");
-                if (slot == kItemCount - 1)
+                if (slot == ITEM_COUNT - 1) {
                     endings.push_back("");  // the file ends with the number
+                }
                 for (const std::string &after : endings) {
                     write_anew(path, file_with(slot, text, after));
                     ++files;
@@ -163,7 +167,7 @@ TEST_F(NumberReading, EveryTextInEveryItemReadsAsWithFscanf)
     // wine's file calls are slow: the endings that text mode treats apart.
     const std::vector<std::string> afters = {" ", "\r\n", "\r", "\x1a "};
 #else
-    const std::vector<std::string> afters(std::begin(kAfters), std::end(kAfters));
+    const std::vector<std::string> afters(std::begin(AFTERS), std::end(AFTERS));
 #endif
     EXPECT_GT(compare_every_item(afters), 2000);
 }
@@ -174,7 +178,7 @@ TEST_F(NumberReading, EveryTextInEveryItemReadsAsWithFscanf)
 // before the vertex count's successor move the item over the block's end.
 TEST_F(NumberReading, TextsAcrossTheEndOfABlockReadAsWithFscanf)
 {
-    const std::string path = temp.path("long.lod");
+    const std::string path = temp_.path("long.lod");
     const std::string long_number = "1" + std::string(150, '0') + ".5";
     const std::string longer_than_a_block = std::string(LOD_READ_BLOCK_SIZE + 10, '0') + "1.5";
     const std::string texts[] = {"1.5",   "-2.500000000e-007", "+1.5", "1e5x", "-", "nan",
@@ -184,8 +188,9 @@ TEST_F(NumberReading, TextsAcrossTheEndOfABlockReadAsWithFscanf)
         for (int before_end : {1, 2, 3, 5, 17, 30, 63, 64, 65, 100, 152, 153, 200}) {
             const size_t pads = size_t(LOD_READ_BLOCK_SIZE - before_end);
             std::string padding;
-            for (size_t i = 0; i < pads; ++i)
+            for (size_t i = 0; i < pads; ++i) {
                 padding += pad;
+            }
             for (const std::string &text : texts) {
                 // The vertex count "2", the padding, then x.
                 write_anew(path, file_with(1, padding + text, " "));
@@ -206,14 +211,14 @@ TEST_F(NumberReading, TextsAcrossTheEndOfABlockReadAsWithFscanf)
 // the file's bytes.
 TEST_F(NumberReading, TextsForFscanfFarIntoAFileReadAsWithFscanf)
 {
-    std::string file = std::string(kHeader) + "3000\r\n";
+    std::string file = std::string(HEADER) + "3000\r\n";
     for (int i = 0; i < 3000; ++i) {
         const bool for_fscanf = i % 500 == 499;
         file += std::to_string(i) + ".25 " + (for_fscanf ? "+1.5" : "-1.5") + " 0 0 0 0 " +
                 (i % 700 == 0 ? "0x1p-2" : "0.5") + " 1\r\n";
     }
     file += "1\r\n888 +2 3 10 90 0 0 1 0 1 2 \r\n\x1a";
-    const std::string path = temp.path("far.lod");
+    const std::string path = temp_.path("far.lod");
     test_support::write_file(path, file);
     EXPECT_EQ(lod_test::reading_difference(path, 3000, 2), "");
 }

@@ -78,8 +78,9 @@ TEST(NumberTextG10, Table)
         {-infinity, "-inf"},
         {std::nan(""), "nan"},
     };
-    for (const G10Case &c : cases)
+    for (const G10Case &c : cases) {
         EXPECT_EQ(g10(c.value), c.text) << "value " << c.value;
+    }
 }
 
 struct F6Case {
@@ -104,8 +105,9 @@ TEST(NumberTextF6, Table)
         {-FLT_MAX, "-340282346638528859811704183484516925440.000000"},
         {std::numeric_limits<float>::infinity(), "inf"},
     };
-    for (const F6Case &c : cases)
+    for (const F6Case &c : cases) {
         EXPECT_EQ(f6(c.value), c.text) << "value " << c.value;
+    }
     EXPECT_LT(f6(-FLT_MAX).size(), static_cast<size_t>(NUMBER_TEXT_F6_SIZE));
 }
 
@@ -134,10 +136,12 @@ TEST(NumberText, AgreesWithExactPrintfOnRandomValues)
         uint64_t bits = random();
         double value;
         std::memcpy(&value, &bits, sizeof value);
-        if (i % 2 == 1)  // values of moderate size, many of them with few digits
+        if (i % 2 == 1) {  // values of moderate size, many of them with few digits
             value = std::ldexp(double(random() % 100000000000ULL), int(random() % 60) - 40);
-        if (!std::isfinite(value) || value == 0)
+        }
+        if (!std::isfinite(value) || value == 0) {
             continue;
+        }
         ASSERT_EQ(g10(value), glibc_g10(value)) << std::hexfloat << value;
 
         const float single = static_cast<float>(value);
@@ -202,16 +206,16 @@ TEST(NumberText, ZerosInfinitiesAndNotANumbersOfEverySign)
 // standard fixes, so every platform draws the same floats. A quarter each:
 // any bit pattern, subnormals, coordinates of a few units to a few million
 // with every float digit used, and texture coordinates in [0, 1).
-constexpr uint64_t kSampleSeed = 20240611;
-constexpr int kSampleSize = 1000000;
-constexpr int kSampleInTable = 1024;  // the first ones, listed one by one
+constexpr uint64_t SAMPLE_SEED = 20240611;
+constexpr int SAMPLE_SIZE = 1000000;
+constexpr int SAMPLE_IN_TABLE = 1024;  // the first ones, listed one by one
 
 std::vector<float> seeded_sample()
 {
-    std::mt19937_64 random(kSampleSeed);
+    std::mt19937_64 random(SAMPLE_SEED);
     std::vector<float> sample;
-    sample.reserve(kSampleSize);
-    for (int i = 0; i < kSampleSize; ++i) {
+    sample.reserve(SAMPLE_SIZE);
+    for (int i = 0; i < SAMPLE_SIZE; ++i) {
         const uint64_t r = random();
         switch (i % 4) {
         case 0: sample.push_back(float_of_bits(uint32_t(r))); break;
@@ -236,7 +240,7 @@ uint64_t fnv1a(uint64_t hash, const std::string &text)
     return hash;
 }
 
-constexpr uint64_t kFnvStart = 0xCBF29CE484222325ULL;
+constexpr uint64_t FNV_START = 0xCBF29CE484222325ULL;
 
 std::string hex64(uint64_t value)
 {
@@ -258,7 +262,7 @@ struct NumberTable {
     std::vector<TableLine> lines;
 };
 
-const char *const kTablePath = "lod_mesh/number_texts.txt";
+const char *const TABLE_PATH = "lod_mesh/number_texts.txt";
 
 // "sample <seed> <size> <digest of every sample text>", then one line per
 // listed float: "<bits in hex> <g10 text> <f6 text>".
@@ -267,8 +271,9 @@ bool parse_table(const std::string &bytes, NumberTable &table)
     std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#')
+        if (line.empty() || line[0] == '#') {
             continue;
+        }
         std::istringstream fields(line);
         if (line.compare(0, 7, "sample ") == 0) {
             std::string word;
@@ -277,8 +282,9 @@ bool parse_table(const std::string &bytes, NumberTable &table)
         }
         TableLine entry;
         fields >> std::hex >> entry.bits >> entry.g10 >> entry.f6;
-        if (!fields)
+        if (!fields) {
             return false;
+        }
         table.lines.push_back(entry);
     }
     return table.sample_size > 0 && !table.lines.empty();
@@ -292,9 +298,10 @@ std::string own_texts(float value)
 // Every text of the seeded sample, one line each, folded into one digest.
 std::string sample_digest(const std::vector<float> &sample, std::string (*texts)(float))
 {
-    uint64_t hash = kFnvStart;
-    for (float value : sample)
+    uint64_t hash = FNV_START;
+    for (float value : sample) {
         hash = fnv1a(hash, texts(value) + "\n");
+    }
     return hex64(hash);
 }
 
@@ -305,15 +312,15 @@ TEST(NumberText, MatchesTheTableGeneratedOnLinux)
 {
     NumberTable table;
     ASSERT_TRUE(
-        parse_table(test_support::read_file(test_support::test_data_path(kTablePath)), table))
-        << kTablePath;
+        parse_table(test_support::read_file(test_support::test_data_path(TABLE_PATH)), table))
+        << TABLE_PATH;
     for (const TableLine &line : table.lines) {
         const float value = float_of_bits(line.bits);
         ASSERT_EQ(g10(value), line.g10) << std::hex << line.bits;
         ASSERT_EQ(f6(value), line.f6) << std::hex << line.bits;
     }
-    ASSERT_EQ(table.seed, kSampleSeed);
-    ASSERT_EQ(table.sample_size, kSampleSize);
+    ASSERT_EQ(table.seed, SAMPLE_SEED);
+    ASSERT_EQ(table.sample_size, SAMPLE_SIZE);
     EXPECT_EQ(sample_digest(seeded_sample(), own_texts), table.sample_digest);
 }
 
@@ -336,8 +343,9 @@ std::string glibc_f6(float value)
 // not finite elsewhere.
 std::string expected_texts(float value)
 {
-    if (value == 0 || !std::isfinite(value))
+    if (value == 0 || !std::isfinite(value)) {
         return own_texts(value);
+    }
     return glibc_g10(value) + " " + glibc_f6(value);
 }
 
@@ -350,16 +358,18 @@ std::vector<float> decade_boundaries()
     for (int power = -46; power <= 39; ++power) {
         const std::string text = "1e" + std::to_string(power);
         float value = std::strtof(text.c_str(), nullptr);
-        for (int step = 0; step < 3; ++step)
+        for (int step = 0; step < 3; ++step) {
             value = std::nextafter(value, 0.0f);
+        }
         for (int step = -3; step <= 3; ++step) {
             values.push_back(value);
             values.push_back(-value);
             value = std::nextafter(value, std::numeric_limits<float>::infinity());
         }
     }
-    for (uint32_t bits : {0x00000001u, 0x007FFFFFu, 0x00800000u, 0x7F7FFFFFu, 0x3F800000u})
+    for (uint32_t bits : {0x00000001u, 0x007FFFFFu, 0x00800000u, 0x7F7FFFFFu, 0x3F800000u}) {
         values.push_back(float_of_bits(bits));
+    }
     return values;
 }
 
@@ -369,8 +379,9 @@ TEST(NumberText, AgreesWithGlibcOverTheSeededSampleAndDecadeBoundaries)
     const std::vector<float> sample = seeded_sample();
     values.insert(values.end(), sample.begin(), sample.end());
     for (float value : values) {
-        if (value == 0 || !std::isfinite(value))
+        if (value == 0 || !std::isfinite(value)) {
             continue;
+        }
         ASSERT_EQ(g10(value), glibc_g10(value)) << std::hexfloat << value;
         ASSERT_EQ(f6(value), glibc_f6(value)) << std::hexfloat << value;
     }
@@ -382,21 +393,22 @@ TEST(NumberText, TableIsGlibcs)
 {
     const std::vector<float> sample = seeded_sample();
     std::vector<float> listed = decade_boundaries();
-    listed.insert(listed.end(), sample.begin(), sample.begin() + kSampleInTable);
+    listed.insert(listed.end(), sample.begin(), sample.begin() + SAMPLE_IN_TABLE);
 
     std::string table =
         "# \"%#.10g\" (exponent widened to three digits) and \"%f\" of floats, from "
         "glibc; written by the number text tests\n";
-    table += "sample " + std::to_string(kSampleSeed) + " " + std::to_string(kSampleSize) + " " +
+    table += "sample " + std::to_string(SAMPLE_SEED) + " " + std::to_string(SAMPLE_SIZE) + " " +
              sample_digest(sample, expected_texts) + "\n";
     for (float value : listed) {
         char bits[9];
         std::snprintf(bits, sizeof bits, "%08x", static_cast<unsigned>(bits_of(value)));
         table += std::string(bits) + " " + expected_texts(value) + "\n";
     }
-    const std::string path = test_support::test_data_path(kTablePath);
-    if (std::getenv("VELTARO_WRITE_NUMBER_TABLE") != nullptr)
+    const std::string path = test_support::test_data_path(TABLE_PATH);
+    if (std::getenv("VELTARO_WRITE_NUMBER_TABLE") != nullptr) {
         test_support::write_file(path, table);
+    }
     EXPECT_TRUE(test_support::read_file(path) == table)
         << path << " is not glibc's table; run the test with VELTARO_WRITE_NUMBER_TABLE=1";
 }

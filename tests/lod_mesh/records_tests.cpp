@@ -25,9 +25,10 @@ TEST(ColourWord, PacksHighNibblesAndTheUnclampedFloat)
         {0x000000, -0.5f, 0xFFFF8000u},  // a negative float gives a negative word
         {0x000000, 0.99f, 0xF000},       // truncated toward zero
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(lod_pack_colour_word(c.rgb, c.colour_high), c.word)
             << std::hex << c.rgb << " " << c.colour_high;
+    }
 }
 
 TEST(ColourWord, UnpacksToHighNibblesAndSixteenths)
@@ -82,8 +83,9 @@ TEST(DominantAxis, StrictComparisonsWithTiesAndNotANumberGoingToXThenY)
         {1, 2, NAN, LOD_FLAG_AXIS_Y},
         {NAN, NAN, NAN, 0},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(lod_axis_flag(c.x, c.y, c.z), c.flag) << c.x << " " << c.y << " " << c.z;
+    }
 }
 
 TEST(MaterialName, FieldsReadUntilTheFirstMismatch)
@@ -156,10 +158,12 @@ TEST(MaterialName, EveryNameReadsAsSscanfReadsIt)
         int ignored = 0, aux = 0;
         unsigned int bits = 0;
         const int fields = std::sscanf(name, "%d,%d,%x", &ignored, &aux, &bits);
-        if (fields >= 2)
+        if (fields >= 2) {
             expected_aux_value = aux;
-        if (fields >= 3)
+        }
+        if (fields >= 3) {
             expected_flags = bits;
+        }
         lod_parse_material_name(name, &aux_value, &flags);
         EXPECT_EQ(aux_value, expected_aux_value) << "\"" << name << "\"";
         EXPECT_EQ(flags, expected_flags) << "\"" << name << "\"";
@@ -183,8 +187,9 @@ TEST(SwitchDistance, KeyAtTheVeryStartOrTheDefault)
         {"", 10000},
         {nullptr, 10000},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         EXPECT_EQ(lod_switch_distance_of(c.data), c.distance) << (c.data ? c.data : "(null)");
+    }
 
     // The whole string is examined, however long.
     std::string long_data = "lodGate_2=7";

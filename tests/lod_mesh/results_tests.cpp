@@ -28,7 +28,7 @@ TEST_P(LodReadingCore, EachFileGivesItsResultAndReason)
     const test_support::LodLimits &limits = GetParam();
     const int descriptors = lod_test::open_descriptor_count();
     static LodReadBlocks blocks;
-    const std::string path = temp.path("core.lod");
+    const std::string path = temp_.path("core.lod");
     std::vector<LodVertex> vertices(size_t(limits.vertices));
     std::vector<LodReadSurface> surfaces(size_t(limits.surfaces));
     std::vector<HostSurface *> built_surfaces(size_t(limits.surfaces));
@@ -72,7 +72,7 @@ TEST_F(LodResults, MissingFileCannotBeOpened)
     static LodReadBlocks blocks;
     LodReadTables tables = {&vertex, 1, &surface, nullptr,         1, &blocks,
                             0.0f,    0, 0,        LOD_RECORD_FILE, -1};
-    EXPECT_EQ(lod_read_file(temp.path("none.lod").c_str(), &tables), LOD_CANNOT_OPEN);
+    EXPECT_EQ(lod_read_file(temp_.path("none.lod").c_str(), &tables), LOD_CANNOT_OPEN);
     char why[LOD_FAILURE_TEXT_SIZE];
     lod_read_failure_text(why, LOD_CANNOT_OPEN, &tables);
     EXPECT_STREQ(why, "the file does not open");
@@ -80,7 +80,7 @@ TEST_F(LodResults, MissingFileCannotBeOpened)
 
 TEST_F(LodResults, WriterSaysWhyItWroteNothing)
 {
-    const std::string earlier = temp.path("earlier.lod");
+    const std::string earlier = temp_.path("earlier.lod");
     test_support::write_file(earlier, "kept");
     HostObject *many_corners = test_support::make_object(HOST_OBJECT_PLAIN, "many", nullptr);
     std::vector<int> corners;
@@ -94,7 +94,7 @@ TEST_F(LodResults, WriterSaysWhyItWroteNothing)
     EXPECT_EQ(test_support::read_file(earlier), "kept");
 
     HostObject *triangle = lod_test::make_triangle("tri");
-    const std::string missing_folder = temp.path("none/tri.lod");
+    const std::string missing_folder = temp_.path("none/tri.lod");
     EXPECT_EQ(lod_write_file(missing_folder.c_str(), triangle, "v\n"), LOD_CANNOT_OPEN);
 
     EXPECT_EQ(lod_check_object(triangle, LOD_MAX_OUTPUT_VERTICES), LOD_OK);

@@ -16,7 +16,7 @@ namespace {
 
 using test_support::make_object;
 
-const char *const kMessageNoSettings = "error can't open lodgate_2.tmp file\n";
+const char *const MESSAGE_NO_SETTINGS = "error can't open lodgate_2.tmp file\n";
 
 HostObject *add_group(HostObject *parent, const char *name)
 {
@@ -28,8 +28,9 @@ HostObject *add_mesh(HostObject *parent, const char *name, const char *data)
 {
     HostObject *mesh = make_object(HOST_OBJECT_PLAIN, name, parent);
     test_support::add_vertex(mesh, 0.0f, 0.0f, 0.0f);
-    if (data != nullptr)
+    if (data != nullptr) {
         object_set_userdata(mesh, data);
+    }
     return mesh;
 }
 
@@ -49,12 +50,13 @@ void set_visible(HostObject *object, bool visible)
 std::vector<bool> visibility_of(const std::vector<HostObject *> &objects)
 {
     std::vector<bool> visible;
-    for (HostObject *object : objects)
+    for (HostObject *object : objects) {
         visible.push_back(standin::object_visible(object));
+    }
     return visible;
 }
 
-class LodGateTest : public test_support::HostTest {
+class LodGate : public test_support::HostTest {
   protected:
     void SetUp() override
     {
@@ -104,7 +106,7 @@ struct SelectionCase {
     std::vector<bool> visible_after;
 };
 
-TEST_F(LodGateTest, KeepsTheSmallestSwitchDistanceNotBelowTheViewingDistance)
+TEST_F(LodGate, KeepsTheSmallestSwitchDistanceNotBelowTheViewingDistance)
 {
     // Cut at 255 characters this would read as 0.
     const std::string long_key = "lodGate_2=" + std::string(250, '0') + "5";
@@ -153,8 +155,9 @@ TEST_F(LodGateTest, KeepsTheSmallestSwitchDistanceNotBelowTheViewingDistance)
         standin::reset_scene();
         HostObject *group = add_group(host_get_world(), "Tank");
         std::vector<HostObject *> meshes;
-        for (const char *data : c.mesh_data)
+        for (const char *data : c.mesh_data) {
             meshes.push_back(add_mesh(group, "Tank000.lod", data));
+        }
         use_settings(std::string("software 1 damaged 1 undamaged 1 props 1 distance ") +
                      c.viewing_distance);
 
@@ -165,7 +168,7 @@ TEST_F(LodGateTest, KeepsTheSmallestSwitchDistanceNotBelowTheViewingDistance)
     }
 }
 
-TEST_F(LodGateTest, SelectedMeshIsLeftAsItIsAndNeverShown)
+TEST_F(LodGate, SelectedMeshIsLeftAsItIsAndNeverShown)
 {
     HostObject *group = add_group(host_get_world(), "Tank");
     HostObject *near = add_mesh(group, "Tank000.lod", "lodGate_2=50");
@@ -187,7 +190,7 @@ struct CategoryCase {
     bool visible_after;
 };
 
-TEST_F(LodGateTest, HidesGroupsWhoseCategoryIsSwitchedOff)
+TEST_F(LodGate, HidesGroupsWhoseCategoryIsSwitchedOff)
 {
     const std::string long_name = std::string(300, 'a') + "Dmg";
     const CategoryCase cases[] = {
@@ -221,7 +224,7 @@ TEST_F(LodGateTest, HidesGroupsWhoseCategoryIsSwitchedOff)
     }
 }
 
-TEST_F(LodGateTest, NamedWorldObjectFallsInItsCategoryToo)
+TEST_F(LodGate, NamedWorldObjectFallsInItsCategoryToo)
 {
     HostObject *world = host_get_world();
     object_set_name(world, "World");
@@ -237,7 +240,7 @@ TEST_F(LodGateTest, NamedWorldObjectFallsInItsCategoryToo)
 
 // ---- The walk ----
 
-TEST_F(LodGateTest, VisitsTheChildrenOfHiddenGroupsAndOnlyGroups)
+TEST_F(LodGate, VisitsTheChildrenOfHiddenGroupsAndOnlyGroups)
 {
     HostObject *world = host_get_world();
     HostObject *damaged = add_group(world, "TankDmg");
@@ -253,8 +256,9 @@ TEST_F(LodGateTest, VisitsTheChildrenOfHiddenGroupsAndOnlyGroups)
     // An object with neither vertices nor children is left untouched.
     HostObject *empty_shown = make_object(HOST_OBJECT_GROUP, "EmptyDmg", inner);
     HostObject *empty_hidden = make_object(HOST_OBJECT_GROUP, "Empty", inner);
-    for (HostObject *object : {world, damaged, inner, under_mesh, empty_hidden})
+    for (HostObject *object : {world, damaged, inner, under_mesh, empty_hidden}) {
         set_visible(object, false);
+    }
     use_settings("software 1 damaged 0 undamaged 1 props 1 distance 1");
 
     run_preview();
@@ -273,7 +277,7 @@ TEST_F(LodGateTest, VisitsTheChildrenOfHiddenGroupsAndOnlyGroups)
 
 // ---- The settings file ----
 
-TEST_F(LodGateTest, MissingSettingsFileChangesNothing)
+TEST_F(LodGate, MissingSettingsFileChangesNothing)
 {
     HostObject *world = host_get_world();
     HostObject *group = add_group(world, "TankDmg");
@@ -291,14 +295,14 @@ TEST_F(LodGateTest, MissingSettingsFileChangesNothing)
         SCOPED_TRACE(script);
         test_support::write_file(script_path(), script);
 
-        EXPECT_EQ(run_preview_capturing_stdout(), kMessageNoSettings);
+        EXPECT_EQ(run_preview_capturing_stdout(), MESSAGE_NO_SETTINGS);
 
         EXPECT_EQ(visibility_of(objects), before);
         EXPECT_FALSE(test_support::file_exists(settings_path()));
     }
 }
 
-TEST_F(LodGateTest, SettingsFileOfAnEarlierRunIsReadWhenTheScriptLeavesNone)
+TEST_F(LodGate, SettingsFileOfAnEarlierRunIsReadWhenTheScriptLeavesNone)
 {
     HostObject *group = add_group_with_mesh(host_get_world(), "TankDmg");
     test_support::write_file(settings_path(),
@@ -321,7 +325,7 @@ struct RecordCase {
     const char *selected;  // data string of the one mesh left shown
 };
 
-TEST_F(LodGateTest, ReadsTheRecordUpToItsFirstMismatch)
+TEST_F(LodGate, ReadsTheRecordUpToItsFirstMismatch)
 {
     const RecordCase cases[] = {
         {"empty file: defaults", "", {false, false, false, true}, "lodGate_2=1"},
@@ -354,8 +358,9 @@ TEST_F(LodGateTest, ReadsTheRecordUpToItsFirstMismatch)
         standin::reset_scene();
         HostObject *world = host_get_world();
         std::vector<HostObject *> groups;
-        for (const char *name : {"Cockpit_SW", "TankDmg", "propSoft", "Hull"})
+        for (const char *name : {"Cockpit_SW", "TankDmg", "propSoft", "Hull"}) {
             groups.push_back(add_group_with_mesh(world, name));
+        }
         HostObject *lods = add_group(world, nullptr);
         std::vector<HostObject *> meshes;
         std::vector<bool> meshes_visible;
@@ -374,7 +379,7 @@ TEST_F(LodGateTest, ReadsTheRecordUpToItsFirstMismatch)
 
 // ---- Registration and the Tools menu ----
 
-TEST_F(LodGateTest, RegistersTheCommandFirstAndItsMenuEntrySecond)
+TEST_F(LodGate, RegistersTheCommandFirstAndItsMenuEntrySecond)
 {
     const standin::Registration *command =
         standin::find_registration(standin::RegistrationKind::command, "lodgate_plugin");
@@ -387,8 +392,9 @@ TEST_F(LodGateTest, RegistersTheCommandFirstAndItsMenuEntrySecond)
 
     std::vector<standin::Registration> made;
     for (const standin::Registration &r : standin::registrations()) {
-        if (r.plugin == plugin)
+        if (r.plugin == plugin) {
             made.push_back(r);
+        }
     }
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0].kind, standin::RegistrationKind::command);
@@ -400,15 +406,16 @@ TEST_F(LodGateTest, RegistersTheCommandFirstAndItsMenuEntrySecond)
     EXPECT_EQ(made[1].text, "hide lower detail LODs");
 }
 
-TEST_F(LodGateTest, MenuEntryRunsThePreviewWithTheExampleScript)
+TEST_F(LodGate, MenuEntryRunsThePreviewWithTheExampleScript)
 {
     SKIP_WITHOUT_TCL();
     HostObject *world = host_get_world();
     HostObject *tank = add_group(world, "Tank");
     HostObject *damaged = add_group_with_mesh(world, "TankDmg");
     std::vector<HostObject *> meshes;
-    for (const char *data : {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"})
+    for (const char *data : {"lodGate_2=0", "lodGate_2=50", "lodGate_2=200"}) {
         meshes.push_back(add_mesh(tank, "Tank.lod", data));
+    }
     use_example_script();
     test_support::WorkingDirectory in_temp(temp_.dir());
     std::string result;
@@ -422,8 +429,9 @@ TEST_F(LodGateTest, MenuEntryRunsThePreviewWithTheExampleScript)
     EXPECT_TRUE(standin::object_visible(tank));
     EXPECT_FALSE(standin::object_visible(damaged));
 
-    for (HostObject *mesh : meshes)
+    for (HostObject *mesh : meshes) {
         set_visible(mesh, true);
+    }
     ASSERT_TRUE(standin::tcl_eval("set lodgate_distance 100", result)) << result;
     const bool ran = standin::run_menu_item("LodGate_2", result);
     std::string ignored;
@@ -436,7 +444,7 @@ TEST_F(LodGateTest, MenuEntryRunsThePreviewWithTheExampleScript)
 
 // ---- An imported scene, as a user previews it ----
 
-TEST_F(LodGateTest, PreviewsAnImportedQxSceneThroughTheMenu)
+TEST_F(LodGate, PreviewsAnImportedQxSceneThroughTheMenu)
 {
     SKIP_WITHOUT_TCL();
     test_support::ensure_plugin_loaded("qx_reader");
@@ -460,17 +468,19 @@ TEST_F(LodGateTest, PreviewsAnImportedQxSceneThroughTheMenu)
 
     std::vector<HostObject *> models;
     for (HostObject *object : imported) {
-        if (!standin::object_children(object).empty())
+        if (!standin::object_children(object).empty()) {
             models.push_back(object);
+        }
     }
     ASSERT_EQ(models.size(), 2u);
     EXPECT_STREQ(host_object_get_name(models[0]), "[0]tank");
     EXPECT_TRUE(standin::object_visible(models[0]));
     EXPECT_STREQ(host_object_get_name(models[1]), "[1]tankDmg");
     EXPECT_FALSE(standin::object_visible(models[1]));
-    for (HostObject *model : models)
+    for (HostObject *model : models) {
         EXPECT_EQ(visibility_of(standin::object_children(model)),
                   (std::vector<bool>{false, true, false}));
+    }
 }
 
 }  // namespace

@@ -27,15 +27,14 @@ std::string textured_lod_file(const std::vector<int> &texture_indices)
                     surfaces, test_support::LF);
 }
 
-TEST_F(QxReaderTest, LoadsEachLevelFileAndPlacesItByTheModelMatrix)
+TEST_F(QxReader, LoadsEachLevelFileAndPlacesItByTheModelMatrix)
 {
     // A '.' in a directory name cuts the base path there.
     std::filesystem::create_directories(temp_.path("my.models"));
     write_crlf("my001.lod", triangle_lod_file());
-    const std::string path =
-        write_crlf("my.models/tank.qx", std::string(kHeader) +
-                                            "[Translate]\n5 0 0\n[Rotate]\n0 0 1.5707963\n" +
-                                            model("m", {1, 2}));
+    const std::string path = write_crlf(
+        "my.models/tank.qx",
+        std::string(HEADER) + "[Translate]\n5 0 0\n[Rotate]\n0 0 1.5707963\n" + model("m", {1, 2}));
     test_support::StdoutCapture capture;
     HostObject *root = import(path);
     const std::string printed = capture.text();
@@ -59,16 +58,17 @@ TEST_F(QxReaderTest, LoadsEachLevelFileAndPlacesItByTheModelMatrix)
     ASSERT_EQ(standin::object_surfaces(mesh).size(), 1u);
 }
 
-TEST_F(QxReaderTest, LevelNumbersNameTheirFilesWithAtLeastThreeDigits)
+TEST_F(QxReader, LevelNumbersNameTheirFilesWithAtLeastThreeDigits)
 {
-    for (const char *name : {"plane007.lod", "plane1234.lod", "plane-002.lod"})
+    for (const char *name : {"plane007.lod", "plane1234.lod", "plane-002.lod"}) {
         write_crlf(name, triangle_lod_file());
+    }
     HostObject *root = import(write_qx("plane.qx", model("m", {7, 1234, -2})));
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(tree_names(root), "[0]m{plane007.lod plane1234.lod plane-002.lod}");
 }
 
-TEST_F(QxReaderTest, KeepsTextureRecordsInOneHolderPerImport)
+TEST_F(QxReader, KeepsTextureRecordsInOneHolderPerImport)
 {
     const std::string records =
         "[TextureFile]\ntextures/wing.bmp\n3 ; texindex\n256 ; width\n128 ; height\n"
@@ -91,7 +91,7 @@ TEST_F(QxReaderTest, KeepsTextureRecordsInOneHolderPerImport)
     EXPECT_EQ(standin::object_texture(mesh), "textures/other.bmp");
 }
 
-TEST_F(QxReaderTest, TexturesComeFromTheLargestIndexSplitAtTheLastSlash)
+TEST_F(QxReader, TexturesComeFromTheLargestIndexSplitAtTheLastSlash)
 {
     const struct {
         const char *label;
@@ -118,7 +118,7 @@ TEST_F(QxReaderTest, TexturesComeFromTheLargestIndexSplitAtTheLastSlash)
     }
 }
 
-TEST_F(QxReaderTest, SecondImportAddsHoldersAndFindsTexturesOfTheFirst)
+TEST_F(QxReader, SecondImportAddsHoldersAndFindsTexturesOfTheFirst)
 {
     write_crlf("first001.lod", textured_lod_file({7}));
     write_crlf("second001.lod", textured_lod_file({7}));
@@ -133,7 +133,7 @@ TEST_F(QxReaderTest, SecondImportAddsHoldersAndFindsTexturesOfTheFirst)
     EXPECT_EQ(world_holders("[TextureFile]").size(), 1u);
     HostObject *group = standin::object_children(root).at(0);
     EXPECT_EQ(data_of(group), "");
-    EXPECT_EQ(url_of(group), kIdentityUrl);
+    EXPECT_EQ(url_of(group), IDENTITY_URL);
     EXPECT_EQ(standin::object_texture(standin::object_children(group).at(0)), "old/seven.bmp");
 
     // A third import with its own texture records makes its own holder.
@@ -142,7 +142,7 @@ TEST_F(QxReaderTest, SecondImportAddsHoldersAndFindsTexturesOfTheFirst)
     EXPECT_EQ(world_holders("[FileHeader]").size(), 3u);
 }
 
-TEST_F(QxReaderTest, HoldersStayUnderTheWorldWhenTheImportFails)
+TEST_F(QxReader, HoldersStayUnderTheWorldWhenTheImportFails)
 {
     const std::string path =
         write_qx("fails.qx", texture_record("a/b.bmp", 1) + model("m") + "junk\n");
@@ -152,7 +152,7 @@ TEST_F(QxReaderTest, HoldersStayUnderTheWorldWhenTheImportFails)
     EXPECT_EQ(tree_names(host_get_world()), "[FileHeader] [TextureFile]");
 }
 
-TEST_F(QxReaderTest, RefusesMissingPathsAndUnreadableFiles)
+TEST_F(QxReader, RefusesMissingPathsAndUnreadableFiles)
 {
     EXPECT_EQ(import(""), nullptr);
     EXPECT_TRUE(standin::dialogs().empty());
@@ -163,7 +163,7 @@ TEST_F(QxReaderTest, RefusesMissingPathsAndUnreadableFiles)
     EXPECT_TRUE(standin::object_children(host_get_world()).empty());
 }
 
-TEST_F(QxReaderTest, NotAnLodFileSkipsTheSlotWithTheHeaderDialog)
+TEST_F(QxReader, NotAnLodFileSkipsTheSlotWithTheHeaderDialog)
 {
     write_crlf("bad001.lod", "1 LODSHAPE\n1\n250.0\n0\n0\n");
     write_crlf("bad002.lod", triangle_lod_file());
@@ -177,7 +177,7 @@ TEST_F(QxReaderTest, NotAnLodFileSkipsTheSlotWithTheHeaderDialog)
 
 // A material the host refuses fails the whole import: the palette is full,
 // so every later mesh would lose its materials too.
-TEST_F(QxReaderTest, MaterialTheHostRefusesFailsTheImport)
+TEST_F(QxReader, MaterialTheHostRefusesFailsTheImport)
 {
     write_crlf("full001.lod", triangle_lod_file());
     write_crlf("full002.lod", textured_lod_file({0, 0}));
@@ -200,7 +200,7 @@ TEST_F(QxReaderTest, MaterialTheHostRefusesFailsTheImport)
 // Each object the import asks the host for, refused in turn: a holder, a
 // model group or the root fails the import with the importer's dialog and
 // status; a level mesh costs only its slot, with the same dialog.
-TEST_F(QxReaderTest, EveryObjectTheHostRefusesFailsTheImportOrItsSlot)
+TEST_F(QxReader, EveryObjectTheHostRefusesFailsTheImportOrItsSlot)
 {
     write_crlf("each001.lod", triangle_lod_file());
     const std::string path =
@@ -235,7 +235,7 @@ TEST_F(QxReaderTest, EveryObjectTheHostRefusesFailsTheImportOrItsSlot)
     }
 }
 
-TEST_F(QxReaderTest, ImportedSceneIsTakenOverByTheHost)
+TEST_F(QxReader, ImportedSceneIsTakenOverByTheHost)
 {
     write_crlf("scene001.lod", triangle_lod_file());
     std::vector<HostObject *> imported;

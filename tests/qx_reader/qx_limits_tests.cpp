@@ -14,8 +14,9 @@ using namespace qx_test;
 std::string repeat(const std::string &text, int count)
 {
     std::string out;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         out += text;
+    }
     return out;
 }
 
@@ -30,7 +31,7 @@ std::string texture_record(const std::string &path, const std::string &texindex)
            " ; texindex\n1 ; width\n1 ; height\n1 ; modelDist\n0 ; flags\n0 ; CRC\n";
 }
 
-const std::string kDof = "[DOF]\n1\n0 0 0 ; origin\n0 1 0 ; axis\n0 1 ; min max\n";
+const std::string DOF_LINE = "[DOF]\n1\n0 0 0 ; origin\n0 1 0 ; axis\n0 1 ; min max\n";
 
 struct LimitCase {
     const char *label;
@@ -38,7 +39,7 @@ struct LimitCase {
     const char *printed;  // the message of an import beyond the limit; "" at the limit
 };
 
-TEST_F(QxReaderTest, FilesBeyondATableOrBufferFailTheImportSayingWhichLimit)
+TEST_F(QxReader, FilesBeyondATableOrBufferFailTheImportSayingWhichLimit)
 {
     // The longest text each buffer holds: a size counts its terminator.
     const int longest_line = QX_LINE_SIZE - 1;
@@ -97,7 +98,7 @@ TEST_F(QxReaderTest, FilesBeyondATableOrBufferFailTheImportSayingWhichLimit)
          ""},
         // Comment and name would fit; the DOF line between them does not.
         {"DOF line in front of a long text",
-         comment(std::string(size_t(longest_text) - 200, 'c')) + kDof + std::string(200, 'n') +
+         comment(std::string(size_t(longest_text) - 200, 'c')) + DOF_LINE + std::string(200, 'n') +
              "#\n",
          "error: comment text for one model longer than 8191 characters\r\n"},
         {"texture index past the table", texture_record("a/b.bmp", std::to_string(QX_MAX_TEXTURES)),
@@ -132,7 +133,7 @@ TEST_F(QxReaderTest, FilesBeyondATableOrBufferFailTheImportSayingWhichLimit)
     }
 }
 
-TEST_F(QxReaderTest, HeaderWordBeyondItsBufferFailsTheImport)
+TEST_F(QxReader, HeaderWordBeyondItsBufferFailsTheImport)
 {
     const std::string path =
         write_crlf("word.qx", "[FileHeader]\n1 ; major\n0 ; minor\n" +
@@ -142,7 +143,7 @@ TEST_F(QxReaderTest, HeaderWordBeyondItsBufferFailsTheImport)
     EXPECT_EQ(capture.text(), "error: header word longer than 63 characters\r\n");
 }
 
-TEST_F(QxReaderTest, BasePathBeyondItsBufferFailsAndLodNamesThatDoNotFitSkipTheSlot)
+TEST_F(QxReader, BasePathBeyondItsBufferFailsAndLodNamesThatDoNotFitSkipTheSlot)
 {
     // The base path (up to the first '.') fills its buffer.
     const size_t room = size_t(QX_IMPORT_BASE_PATH_SIZE - 1) - temp_.dir().size() - 1;
@@ -174,7 +175,7 @@ TEST_F(QxReaderTest, BasePathBeyondItsBufferFailsAndLodNamesThatDoNotFitSkipTheS
 
 // Each file is the mesh of the last level of a model whose first level is a
 // triangle: one that does not load leaves out its level alone.
-class QxLevelMeshes : public QxReaderTest {
+class QxLevelMeshes : public QxReader {
   protected:
     void read_each(const std::vector<test_support::LodFileCase> &cases)
     {

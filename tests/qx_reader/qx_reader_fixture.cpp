@@ -8,10 +8,11 @@ std::string model(const std::string &name, const std::vector<int> &levels, int p
 {
     std::string text = "[Model]\n" + name + "\n";
     for (size_t slot = 0; slot < 5; ++slot) {
-        if (slot < levels.size())
+        if (slot < levels.size()) {
             text += std::to_string(levels[slot]) + " ; level\n";
-        else
+        } else {
             text += "-1 ; no LOD specified\n";
+        }
     }
     text += std::to_string(parts) + " ; Parts number\n";
     return text;
@@ -28,8 +29,9 @@ std::vector<float> url_matrix(HostObject *object)
     std::istringstream in(url_of(object));
     std::vector<float> matrix;
     float value;
-    while (in >> value)
+    while (in >> value) {
         matrix.push_back(value);
+    }
     return matrix;
 }
 
@@ -37,11 +39,13 @@ std::string tree_names(HostObject *object)
 {
     std::string text;
     for (HostObject *child : standin::object_children(object)) {
-        if (!text.empty())
+        if (!text.empty()) {
             text += " ";
+        }
         text += name_of(child);
-        if (!standin::object_children(child).empty())
+        if (!standin::object_children(child).empty()) {
             text += "{" + tree_names(child) + "}";
+        }
     }
     return text;
 }
@@ -50,31 +54,32 @@ std::vector<HostObject *> world_holders(const char *name)
 {
     std::vector<HostObject *> holders;
     for (HostObject *child : standin::object_children(host_get_world())) {
-        if (name_of(child) == name)
+        if (name_of(child) == name) {
             holders.push_back(child);
+        }
     }
     return holders;
 }
 
-void QxReaderTest::SetUp()
+void QxReader::SetUp()
 {
     HostTest::SetUp();
     ASSERT_NO_FATAL_FAILURE(test_support::ensure_plugin_loaded("qx_reader"));
 }
 
-std::string QxReaderTest::write_crlf(const std::string &name, const std::string &text)
+std::string QxReader::write_crlf(const std::string &name, const std::string &text)
 {
     const std::string path = temp_.path(name);
     test_support::write_file(path, test_support::crlf(text));
     return path;
 }
 
-std::string QxReaderTest::write_qx(const std::string &name, const std::string &records)
+std::string QxReader::write_qx(const std::string &name, const std::string &records)
 {
-    return write_crlf(name, kHeader + records);
+    return write_crlf(name, HEADER + records);
 }
 
-HostObject *QxReaderTest::import(const std::string &path)
+HostObject *QxReader::import(const std::string &path)
 {
     const standin::Registration *importer =
         standin::find_registration(standin::RegistrationKind::importer, "QX");

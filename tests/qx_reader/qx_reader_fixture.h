@@ -15,9 +15,9 @@
 namespace qx_test {
 
 // A header as the writer copies it out of its holder (LF; crlf() on write).
-const char *const kHeader = "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n";
+const char *const HEADER = "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n";
 
-const char *const kIdentityUrl = "1.000000000 0.0000000000 0.0000000000 0.0000000000 "
+const char *const IDENTITY_URL = "1.000000000 0.0000000000 0.0000000000 0.0000000000 "
                                  "0.0000000000 1.000000000 0.0000000000 0.0000000000 "
                                  "0.0000000000 0.0000000000 1.000000000 0.0000000000 "
                                  "0.0000000000 0.0000000000 0.0000000000 1.000000000";
@@ -42,7 +42,7 @@ std::string tree_names(HostObject *object);
 // The holder objects under the world with that name, in order.
 std::vector<HostObject *> world_holders(const char *name);
 
-class QxReaderTest : public test_support::HostTest {
+class QxReader : public test_support::HostTest {
   protected:
     void SetUp() override;
 

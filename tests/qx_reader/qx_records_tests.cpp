@@ -14,7 +14,7 @@ namespace {
 
 using namespace qx_test;
 
-TEST_F(QxReaderTest, RegistersTheQxImporterAndItsAboutText)
+TEST_F(QxReader, RegistersTheQxImporterAndItsAboutText)
 {
     test_support::expect_file_registration({standin::RegistrationKind::importer, "QX", ".qx",
                                             "Veltaro .QX files", ".QX importer ver 1.0a",
@@ -23,7 +23,7 @@ TEST_F(QxReaderTest, RegistersTheQxImporterAndItsAboutText)
 
 // Each model records the state it met: T (its URL), P (its data) and the
 // innermost parts number (its parent).
-TEST_F(QxReaderTest, NestingLevelsSaveAndRestoreTransformAndPendingText)
+TEST_F(QxReader, NestingLevelsSaveAndRestoreTransformAndPendingText)
 {
     const std::string path =
         write_qx("nesting.qx", "[Comment]\nK#\n"
@@ -46,15 +46,15 @@ TEST_F(QxReaderTest, NestingLevelsSaveAndRestoreTransformAndPendingText)
                               "0.0000000000 0.0000000000 1.000000000 3.000000000 "
                               "0.0000000000 0.0000000000 0.0000000000 1.000000000");
     EXPECT_EQ(data_of(parts[0]), "");  // [Parts:] empties the pending text
-    EXPECT_EQ(url_of(parts[0]), kIdentityUrl);
+    EXPECT_EQ(url_of(parts[0]), IDENTITY_URL);
     EXPECT_EQ(data_of(parts[1]), kept);  // the baseline of the parts level
     EXPECT_EQ(data_of(top[1]), kept);    // the baseline of the group level
-    EXPECT_EQ(url_of(top[1]), kIdentityUrl);
+    EXPECT_EQ(url_of(top[1]), IDENTITY_URL);
     EXPECT_EQ(data_of(top[2]), "");  // the top level's baseline
     EXPECT_EQ(standin::object_type(top[0]), HOST_OBJECT_GROUP);
 }
 
-TEST_F(QxReaderTest, EndRecordsRestoreTheEnclosingBaselineNotTheStateBeforeTheLevel)
+TEST_F(QxReader, EndRecordsRestoreTheEnclosingBaselineNotTheStateBeforeTheLevel)
 {
     const std::string path = write_qx(
         "baseline.qx", "[Group:1]\n[Translate]\n1 0 0\n[Group:2]\n[ENDGroup:2]\n" + model("M") +
@@ -68,7 +68,7 @@ TEST_F(QxReaderTest, EndRecordsRestoreTheEnclosingBaselineNotTheStateBeforeTheLe
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(tree_names(root), "[0]M [1]Owner{[2]P} [3]Q [4]parts/wheel [5]R");
     const std::vector<HostObject *> top = standin::object_children(root);
-    EXPECT_EQ(url_of(top[0]), kIdentityUrl);
+    EXPECT_EQ(url_of(top[0]), IDENTITY_URL);
     EXPECT_EQ(data_of(top[3]), "[FileReference]\nparts/wheel\n");
     EXPECT_EQ(data_of(top[4]), "");
 }
@@ -81,7 +81,7 @@ struct RecordCase {
     const char *printed;  // what standard output must hold
 };
 
-TEST_F(QxReaderTest, RecognisesRecordsByTagOrderAnywhereInTheLine)
+TEST_F(QxReader, RecognisesRecordsByTagOrderAnywhereInTheLine)
 {
     const RecordCase cases[] = {
         {"earlier tag in match order wins", "[Model] [Group:3]\n" + model("m"), true, "[0]m", ""},
@@ -143,7 +143,7 @@ TEST_F(QxReaderTest, RecognisesRecordsByTagOrderAnywhereInTheLine)
     }
 }
 
-TEST_F(QxReaderTest, SlotLinesGiveTheirLeadingNumberWhateverFollows)
+TEST_F(QxReader, SlotLinesGiveTheirLeadingNumberWhateverFollows)
 {
     write_crlf("tank003.lod", triangle_lod_file());
     const std::string slots = "3\n3;x\n3 ; D:\\out\\tank003.lod\n-1\n\n\n-1\n-1\n";
@@ -162,7 +162,7 @@ TEST_F(QxReaderTest, SlotLinesGiveTheirLeadingNumberWhateverFollows)
 
 // Lines end at CR only: a bare LF is part of the line, and the byte after a
 // CR is taken as its LF whatever it is.
-TEST_F(QxReaderTest, LinesRunToTheirCrAndTheByteAfterItIsTakenAsLf)
+TEST_F(QxReader, LinesRunToTheirCrAndTheByteAfterItIsTakenAsLf)
 {
     const struct {
         const char *label;
@@ -185,7 +185,7 @@ TEST_F(QxReaderTest, LinesRunToTheirCrAndTheByteAfterItIsTakenAsLf)
         SCOPED_TRACE(c.label);
         standin::reset_scene();
         const std::string path = temp_.path("lines.qx");
-        test_support::write_file(path, test_support::crlf(kHeader) + c.bytes);
+        test_support::write_file(path, test_support::crlf(HEADER) + c.bytes);
         test_support::StdoutCapture capture;
         HostObject *root = import(path);
         EXPECT_EQ(capture.text(), c.printed);
@@ -202,15 +202,15 @@ struct HeaderCase {
     const char *tree;
 };
 
-TEST_F(QxReaderTest, ReadsAnyHeaderIntoItsHolderWithDecimalNumbers)
+TEST_F(QxReader, ReadsAnyHeaderIntoItsHolderWithDecimalNumbers)
 {
     const HeaderCase cases[] = {
-        {"header only", kHeader, true, "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n", ""},
+        {"header only", HEADER, true, "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n", ""},
         {"numbers from 10 stay decimal", "[FileHeader]\n12 ; major\n345 ; minor\nW\n", true,
          "[FileHeader]\n12 ; major\n345 ; minor\nW\n", ""},
         {"missing numbers read as 0", "[FileHeader]\nW\n" + model("a"), true,
          "[FileHeader]\n0 ; major\n0 ; minor\nW\n", "[0]a"},
-        {"empty line after the word is passed over", std::string(kHeader) + "\n" + model("a"), true,
+        {"empty line after the word is passed over", std::string(HEADER) + "\n" + model("a"), true,
          "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n", "[0]a"},
         {"empty word line takes the next line's first word",
          "[FileHeader]\n1 ; major\n0 ; minor\n\n[Group:0]\n" + model("a"), true,
@@ -247,7 +247,7 @@ struct DofCase {
     const char *printed;
 };
 
-TEST_F(QxReaderTest, BuildsDofLinesAndCommentsInFrontOfTheModel)
+TEST_F(QxReader, BuildsDofLinesAndCommentsInFrontOfTheModel)
 {
     const std::string dof2 =
         "[DOF]\n2 ; rotate\n1 2 3 ; origin\n0 0 1 ; axis\n-0.5 0.5 ; min max\n";
@@ -327,7 +327,7 @@ TEST_F(QxReaderTest, BuildsDofLinesAndCommentsInFrontOfTheModel)
 }
 
 // A malformed [DOF] fails the import and leaves the host running with its scene.
-TEST_F(QxReaderTest, MalformedDofFailsTheImportWithoutEndingTheHost)
+TEST_F(QxReader, MalformedDofFailsTheImportWithoutEndingTheHost)
 {
     const std::string dof = "[DOF]\n1\n0 0 0 ; origin\n0 1 0 ; axis\n-2 2 ; min max\n";
     const struct {
@@ -348,7 +348,7 @@ TEST_F(QxReaderTest, MalformedDofFailsTheImportWithoutEndingTheHost)
         HostObject *kept =
             test_support::make_object(HOST_OBJECT_PLAIN, "user object", host_get_world());
         const std::string path = temp_.path("bad_dof.qx");
-        test_support::write_file(path, test_support::crlf(kHeader + dof) + c.tail +
+        test_support::write_file(path, test_support::crlf(HEADER + dof) + c.tail +
                                            test_support::crlf(model("m")));
         test_support::StdoutCapture capture;
         EXPECT_EQ(import(path), nullptr);
@@ -358,7 +358,7 @@ TEST_F(QxReaderTest, MalformedDofFailsTheImportWithoutEndingTheHost)
     }
 }
 
-TEST_F(QxReaderTest, TransformRecordsActOnTheModelPointFirst)
+TEST_F(QxReader, TransformRecordsActOnTheModelPointFirst)
 {
     const struct {
         const char *label;
@@ -407,7 +407,7 @@ TEST_F(QxReaderTest, TransformRecordsActOnTheModelPointFirst)
 
 // A model whose owner is itself, or one of its own part models, would make a
 // cycle in the host's tree: it is reported and left out.
-TEST_F(QxReaderTest, LeavesOutModelsThatWouldOwnThemselves)
+TEST_F(QxReader, LeavesOutModelsThatWouldOwnThemselves)
 {
     const struct {
         const char *label;
@@ -441,14 +441,15 @@ TEST_F(QxReaderTest, LeavesOutModelsThatWouldOwnThemselves)
 // numbers from a wide range (so that many share a slot of any index by
 // number) and from a few small ones (so that many models share a number),
 // against a plain scan of the models.
-TEST_F(QxReaderTest, PartModelsHangUnderTheFirstModelWithTheirNumber)
+TEST_F(QxReader, PartModelsHangUnderTheFirstModelWithTheirNumber)
 {
     std::mt19937 random(1103);
     for (int round = 0; round < 12; ++round) {
         const size_t count = round == 0 ? 1000 : 1 + size_t(random() % 400);
         std::vector<int> wide;
-        for (int i = 0; i < 700; ++i)
+        for (int i = 0; i < 700; ++i) {
             wide.push_back(int(random()));
+        }
         wide.push_back(INT_MAX);
         wide.push_back(INT_MIN);
         auto parts_number = [&]() {
@@ -462,43 +463,51 @@ TEST_F(QxReaderTest, PartModelsHangUnderTheFirstModelWithTheirNumber)
             numbers[i] = parts_number();
             blocks[i] = random() % 3 == 0 ? -1 : parts_number();
             const std::string record = model("m" + std::to_string(i), {}, numbers[i]);
-            if (blocks[i] == -1)
+            if (blocks[i] == -1) {
                 records += record;
-            else
+            } else {
                 records += "[Parts:" + std::to_string(blocks[i]) + "]\n" + record +
                            "[ENDParts:" + std::to_string(blocks[i]) + "]\n";
+            }
         }
 
         // The scan: -1 the root, -2 nobody.
         std::vector<int> owner(count);
         for (size_t i = 0; i < count; ++i) {
             owner[i] = blocks[i] == -1 ? -1 : -2;
-            for (size_t j = 0; j < count && owner[i] == -2; ++j)
-                if (numbers[j] == blocks[i])
+            for (size_t j = 0; j < count && owner[i] == -2; ++j) {
+                if (numbers[j] == blocks[i]) {
                     owner[i] = int(j);
+                }
+            }
         }
         auto owns_itself = [&](size_t i) {
             int step = owner[i];
-            for (size_t n = 0; step >= 0 && n < count; ++n, step = owner[size_t(step)])
-                if (size_t(step) == i)
+            for (size_t n = 0; step >= 0 && n < count; ++n, step = owner[size_t(step)]) {
+                if (size_t(step) == i) {
                     return true;
+                }
+            }
             return false;
         };
         std::vector<std::vector<size_t>> children(count + 1);  // the last is the root's
         for (size_t i = 0; i < count; ++i) {
-            if (owner[i] == -1)
+            if (owner[i] == -1) {
                 children[count].push_back(i);
-            else if (owner[i] >= 0 && !owns_itself(i))
+            } else if (owner[i] >= 0 && !owns_itself(i)) {
                 children[size_t(owner[i])].push_back(i);
+            }
         }
         std::function<std::string(size_t)> expected_tree = [&](size_t parent) {
             std::string text;
             for (size_t child : children[parent]) {
-                if (!text.empty())
+                if (!text.empty()) {
                     text += " ";
+                }
                 text += "[" + std::to_string(child) + "]m" + std::to_string(child);
-                if (!children[child].empty())
+                if (!children[child].empty()) {
                     text += "{" + expected_tree(child) + "}";
+                }
             }
             return text;
         };

@@ -15,7 +15,7 @@ using namespace qx_test;
 // The example scene: model tank with mesh level 1 and a parts block holding
 // model turret with mesh level 3. BASE stands for the export's base path,
 // which the [LOD:n] lines and the slot lines name.
-const char *const kTankQx = "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n"
+const char *const TANK_QX = "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n"
                             "[LOD:1] ; BASE001.lod\n"
                             "[Parts:0]\n"
                             "[LOD:3] ; BASE003.lod\n"
@@ -56,7 +56,7 @@ const char *const kTankQx = "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n"
 // Meshes centred on their own origin, as the writer writes them: a
 // two-sided quad facing +z and a one-sided triangle with extra flag bits, a
 // colour's high nibble and another aux value.
-const char *const kHullLod =
+const char *const HULL_LOD =
     "1 LODShape\n1\n250.000000\n4\n"
     "-1.000000000 -0.5000000000 0.0000000000 0.0000000000 0.0000000000 0.0000000000 "
     "0.0000000000 0.0000000000\n"
@@ -69,7 +69,7 @@ const char *const kHullLod =
     "1\n"
     "0888 0 4 10 90 0.0000000000 0.0000000000 1.000000000 0 1 2 3 \n";
 
-const char *const kTurretLod =
+const char *const TURRET_LOD =
     "1 LODShape\n1\n75.500000\n3\n"
     "-0.5000000000 -0.5000000000 0.0000000000 0.0000000000 0.0000000000 0.0000000000 "
     "0.0000000000 0.0000000000\n"
@@ -91,14 +91,14 @@ std::string with_base(std::string text, const std::string &base)
     return text;
 }
 
-TEST_F(QxReaderTest, ImportThenExportGivesTheSameQxAndMeshFiles)
+TEST_F(QxReader, ImportThenExportGivesTheSameQxAndMeshFiles)
 {
     ASSERT_NO_FATAL_FAILURE(test_support::ensure_plugin_loaded("qx_writer"));
     test_support::TempDir out;
     const std::string out_base = out.path("tank");
-    const std::string qx = test_support::crlf(with_base(kTankQx, out_base));
-    const std::string hull = test_support::crlf(kHullLod);
-    const std::string turret = test_support::crlf(kTurretLod);
+    const std::string qx = test_support::crlf(with_base(TANK_QX, out_base));
+    const std::string hull = test_support::crlf(HULL_LOD);
+    const std::string turret = test_support::crlf(TURRET_LOD);
     test_support::write_file(temp_.path("tank.qx"), qx);
     test_support::write_file(temp_.path("tank001.lod"), hull);
     test_support::write_file(temp_.path("tank003.lod"), turret);
@@ -117,8 +117,9 @@ TEST_F(QxReaderTest, ImportThenExportGivesTheSameQxAndMeshFiles)
 std::string repeat_line(const std::string &line, int count)
 {
     std::string text;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         text += line + "\n";
+    }
     return text;
 }
 
@@ -127,10 +128,12 @@ HostObject *only_model()
 {
     HostObject *found = nullptr;
     for (HostObject *child : standin::object_children(host_get_world())) {
-        if (name_of(child).compare(0, 3, "[0]") != 0)
+        if (name_of(child).compare(0, 3, "[0]") != 0) {
             continue;
-        if (found != nullptr)
+        }
+        if (found != nullptr) {
             return nullptr;
+        }
         found = child;
     }
     return found;
@@ -139,7 +142,7 @@ HostObject *only_model()
 // A comment of DOF lines that fits its model unmapped must import however
 // long the mapped lines would be with ten-digit numbers, and an export of
 // what the import gave must read back to the same data string.
-TEST_F(QxReaderTest, LongCommentsOfDofLinesImportAndComeBackAsTheyWereImported)
+TEST_F(QxReader, LongCommentsOfDofLinesImportAndComeBackAsTheyWereImported)
 {
     ASSERT_NO_FATAL_FAILURE(test_support::ensure_plugin_loaded("qx_writer"));
     // A quarter turn about z with the translation (10, 0, 0), column by column.

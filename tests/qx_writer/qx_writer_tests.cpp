@@ -33,7 +33,7 @@ using test_support::read_file;
 
 const char *const IDENTITY_URL = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 
-class QxWriterTest : public test_support::HostTest {
+class QxWriter : public test_support::HostTest {
   protected:
     void SetUp() override
     {
@@ -53,8 +53,9 @@ class QxWriterTest : public test_support::HostTest {
         add_vertex(mesh, 0, base + 1, 0);
         add_surface(mesh, {0, 1, 2}, {0, 1, 0}, {0, 0, 1}, material_);
         object_calc_normals(mesh);
-        if (url)
+        if (url) {
             object_set_url(mesh, url);
+        }
         return mesh;
     }
 
@@ -117,11 +118,13 @@ std::vector<std::string> tags_of(const std::string &text)
 std::string between(const std::string &text, const std::string &from, const std::string &to)
 {
     const size_t start = text.find(from);
-    if (start == std::string::npos)
+    if (start == std::string::npos) {
         return "<no " + from + ">";
+    }
     const size_t end = text.find(to, start + from.size());
-    if (end == std::string::npos)
+    if (end == std::string::npos) {
         return "<no " + to + ">";
+    }
     return text.substr(start + from.size(), end - start - from.size());
 }
 
@@ -134,7 +137,7 @@ std::string matrix_block(const std::string &translation_line)
                 translation_line + "\n");
 }
 
-TEST_F(QxWriterTest, RegistersTheQxExporter)
+TEST_F(QxWriter, RegistersTheQxExporter)
 {
     test_support::expect_file_registration({standin::RegistrationKind::exporter, "QX", ".QX", "QX",
                                             "QX file exporter plugin 1.0a",
@@ -142,7 +145,7 @@ TEST_F(QxWriterTest, RegistersTheQxExporter)
 }
 
 // The example scene of the file format, exported under its own path.
-TEST_F(QxWriterTest, WritesTheTankExampleByteForByte)
+TEST_F(QxWriter, WritesTheTankExampleByteForByte)
 {
     HostObject *world = host_get_world();
     HostObject *header = make_object(HOST_OBJECT_PLAIN, "[FileHeader]", world);
@@ -170,7 +173,7 @@ TEST_F(QxWriterTest, WritesTheTankExampleByteForByte)
     EXPECT_TRUE(file_exists("D:\\out\\tank001.lod"));
 }
 
-TEST_F(QxWriterTest, EmptySceneWritesAnEmptyFile)
+TEST_F(QxWriter, EmptySceneWritesAnEmptyFile)
 {
     EXPECT_EQ(export_text(host_get_world()), "");
     EXPECT_TRUE(file_exists(qx_path()));
@@ -178,7 +181,7 @@ TEST_F(QxWriterTest, EmptySceneWritesAnEmptyFile)
 
 // Groups take their number when their block is written (after their
 // children), parts blocks when they open (before theirs).
-TEST_F(QxWriterTest, NumbersNestedGroupsAndPartsBlocks)
+TEST_F(QxWriter, NumbersNestedGroupsAndPartsBlocks)
 {
     HostObject *outer = make_object(HOST_OBJECT_GROUP, "[0]outer", host_get_world());
     HostObject *middle = make_object(HOST_OBJECT_GROUP, "[1]middle", outer);
@@ -200,7 +203,7 @@ TEST_F(QxWriterTest, NumbersNestedGroupsAndPartsBlocks)
     EXPECT_EQ(crlf_fault(text), "");
 }
 
-TEST_F(QxWriterTest, MeshChildWithChildrenOpensAnEmptyPartsBlock)
+TEST_F(QxWriter, MeshChildWithChildrenOpensAnEmptyPartsBlock)
 {
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     HostObject *mesh = make_mesh("g001.lod", group);
@@ -218,7 +221,7 @@ TEST_F(QxWriterTest, MeshChildWithChildrenOpensAnEmptyPartsBlock)
 
 // No [Model] record names the mesh, so a later import would leave it out:
 // the file is written all the same, and the user told.
-TEST_F(QxWriterTest, MeshObjectPassedDirectlyWritesItsLodLineAndFile)
+TEST_F(QxWriter, MeshObjectPassedDirectlyWritesItsLodLineAndFile)
 {
     HostObject *mesh = make_mesh("part12345.lod", host_get_world());
     EXPECT_EQ(export_text(mesh, 0), crlf("[LOD:345] ; " + base() + "345.lod\n"));
@@ -231,7 +234,7 @@ TEST_F(QxWriterTest, MeshObjectPassedDirectlyWritesItsLodLineAndFile)
 // The mesh files are named after the path cut at its first '.', also when
 // that '.' stands in a directory name, as the target system names them: a
 // later import finds them there, but the user is told where they went.
-TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
+TEST_F(QxWriter, BasePathIsCutAtTheFirstDot)
 {
     add_header();
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]tank", host_get_world());
@@ -262,15 +265,16 @@ TEST_F(QxWriterTest, BasePathIsCutAtTheFirstDot)
         standin::reset_scene();
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
         add_header();
-        if (c.mesh)
+        if (c.mesh) {
             make_mesh("tank001.lod", make_object(HOST_OBJECT_GROUP, "[0]tank", host_get_world()));
+        }
         EXPECT_EQ(run_export(c.path, host_get_world()), 1) << c.path;
         EXPECT_EQ(standin::dialogs().size(), c.dialog ? 1u : 0u) << c.path;
     }
 }
 
 // Which matrix a group writes, and where its data text stands.
-TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
+TEST_F(QxWriter, TransformVariantsAndFileReferenceOrder)
 {
     const std::string data = "[Comment]\nnote#\n";
     const std::string written_data = crlf(data);
@@ -318,26 +322,29 @@ TEST_F(QxWriterTest, TransformVariantsAndFileReferenceOrder)
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
         HostObject *group = make_object(HOST_OBJECT_GROUP, c.object_name, host_get_world());
         object_set_userdata(group, c.data_text != nullptr ? c.data_text : data.c_str());
-        if (c.url)
+        if (c.url) {
             object_set_url(group, url);
+        }
         if (!c.no_children) {
-            if (c.mesh_child)
+            if (c.mesh_child) {
                 make_mesh("g001.lod", group);
-            else
+            } else {
                 make_object(HOST_OBJECT_GROUP, "[1]child",
                             make_object(HOST_OBJECT_GROUP, "[2]between", group));
+            }
         }
         const std::string text = export_headerless(host_get_world());
         const std::string number = c.mesh_child || c.no_children ? "0" : "2";
         std::string block = between(text, crlf("[Group:" + number + "]\n"), "[ENDGroup:" + number);
         const size_t model_at = block.find(model);
-        if (model_at != std::string::npos)
+        if (model_at != std::string::npos) {
             block = block.substr(0, model_at + model.size());
+        }
         EXPECT_EQ(block, c.block) << c.name;
     }
 }
 
-TEST_F(QxWriterTest, GroupWritesTheMatrixOfItsLastMeshChild)
+TEST_F(QxWriter, GroupWritesTheMatrixOfItsLastMeshChild)
 {
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     make_mesh("g001.lod", group, 0.0f);
@@ -357,7 +364,7 @@ TEST_F(QxWriterTest, GroupWritesTheMatrixOfItsLastMeshChild)
 // Holders are copied out as they are, the one header record at the start of
 // the file; an object without a name holds records only when its text is
 // records, else it is a model with an empty name.
-TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
+TEST_F(QxWriter, CopiesHolderTextsVerbatimWithCrLf)
 {
     HostObject *world = host_get_world();
     const std::string textures = "[TextureFile]\nD:/tex/a.bmp\n1 ; texindex\n64 ; width\n"
@@ -392,7 +399,7 @@ TEST_F(QxWriterTest, CopiesHolderTextsVerbatimWithCrLf)
 // A path is copied text: each LF in it reaches the file as CR LF, as in
 // every other line. A model name is one line of the file: only its first
 // line is written, and the user told.
-TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
+TEST_F(QxWriter, LineBreaksInNamesAndPathBecomeCrLf)
 {
     add_header();
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]two\nlines", host_get_world());
@@ -419,7 +426,7 @@ TEST_F(QxWriterTest, LineBreaksInNamesAndPathBecomeCrLf)
     EXPECT_TRUE(file_exists(temp_.path(stem + "001.lod")));
 }
 
-TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
+TEST_F(QxWriter, LevelNumbersFromMeshNames)
 {
     struct Case {
         const char *name;
@@ -460,7 +467,7 @@ TEST_F(QxWriterTest, LevelNumbersFromMeshNames)
 // (-1, 0, 0, 10), (0, 0, 1, 0), (0, 0, 0, 1). The lines stand in a comment
 // block, as an import leaves them; a line a later import would not give
 // back as it was is reported.
-TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
+TEST_F(QxWriter, RewritesDofLinesIntoTheGroupFrame)
 {
     const char *group_url = "0 -1 0 10 1 0 0 0 0 0 1 0 0 0 0 1";
     enum Outcome { READS_BACK, LINE_CHANGES, CARRIAGE_RETURN, UNBALANCED, LEFT_OUT };
@@ -553,18 +560,22 @@ TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
         const std::string text = export_text(group, 0);
         EXPECT_EQ(between(text, "[Group:0]\r\n", "[Matrix]\r\n"), crlf(c.expected)) << c.name;
         std::vector<std::string> dialogs;
-        if (c.outcome == LINE_CHANGES)
+        if (c.outcome == LINE_CHANGES) {
             dialogs.push_back("the data string of '[0]g' does not read back whole: a DOF line in "
                               "it does not come back as it stands (its numbers must stay finite)");
-        if (c.outcome == CARRIAGE_RETURN)
+        }
+        if (c.outcome == CARRIAGE_RETURN) {
             dialogs.push_back("the data string of '[0]g' does not read back whole: an import drops "
                               "its carriage returns");
-        if (c.outcome == UNBALANCED)
+        }
+        if (c.outcome == UNBALANCED) {
             dialogs.push_back("the data string of '[0]g' does not read back whole: an import "
                               "balances its parentheses");
-        if (c.outcome == LEFT_OUT)
+        }
+        if (c.outcome == LEFT_OUT) {
             dialogs.push_back("the data string of '[0]g' is not a [Comment] block as an import "
                               "reads one, so it is left out");
+        }
         dialogs.push_back(header_dialog());
         EXPECT_EQ(standin::dialogs(), dialogs) << c.name;
     }
@@ -573,8 +584,9 @@ TEST_F(QxWriterTest, RewritesDofLinesIntoTheGroupFrame)
 std::string repeat_line(const std::string &line, int count)
 {
     std::string text;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         text += line + "\n";
+    }
     return text;
 }
 
@@ -582,7 +594,7 @@ std::string repeat_line(const std::string &line, int count)
 // whose ten-digit numbers would pass that are written with each number in
 // its shortest form; a text that its mapping alone makes too long is left
 // out and reported.
-TEST_F(QxWriterTest, DofLinesTooLongWithTenDigitsAreWrittenShort)
+TEST_F(QxWriter, DofLinesTooLongWithTenDigitsAreWrittenShort)
 {
     const char *quarter_turn = "0 -1 0 10 1 0 0 0 0 0 1 0 0 0 0 1";
     const char *moved = "1 0 0 0.5 0 1 0 0.25 0 0 1 0 0 0 0 1";
@@ -622,14 +634,15 @@ TEST_F(QxWriterTest, DofLinesTooLongWithTenDigitsAreWrittenShort)
         object_set_userdata(group, c.data.c_str());
         const std::string text = export_text(host_get_world(), *c.dialog == '\0' ? 1 : 0);
         EXPECT_EQ(between(text, "[Group:0]\r\n", "[Matrix]\r\n"), crlf(c.expected)) << c.name;
-        if (*c.dialog == '\0')
+        if (*c.dialog == '\0') {
             EXPECT_TRUE(standin::dialogs().empty()) << c.name;
-        else
+        } else {
             EXPECT_EQ(standin::dialogs(), std::vector<std::string>{c.dialog}) << c.name;
+        }
     }
 }
 
-TEST_F(QxWriterTest, MeshObjectIsUnchangedAfterTheExport)
+TEST_F(QxWriter, MeshObjectIsUnchangedAfterTheExport)
 {
     // Turned a quarter about z and placed at (3, 4, 5).
     const char *url = "0 -1 0 3 1 0 0 4 0 0 1 5 0 0 0 1";
@@ -637,8 +650,9 @@ TEST_F(QxWriterTest, MeshObjectIsUnchangedAfterTheExport)
     object_set_userdata(group, "[Comment]\nc#\n");
     HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "g004.lod", group);
     const float points[][3] = {{2.5f, 4, 5}, {3.5f, 4.25f, 5}, {3, 6, 5.5f}, {2.75f, 3, 4.5f}};
-    for (const auto &p : points)
+    for (const auto &p : points) {
         add_vertex(mesh, p[0], p[1], p[2]);
+    }
     add_surface(mesh, {0, 1, 2}, {}, {}, material_);
     add_surface(mesh, {0, 2, 3}, {}, {}, material_);
     object_calc_normals(mesh);
@@ -677,7 +691,7 @@ TEST_F(QxWriterTest, MeshObjectIsUnchangedAfterTheExport)
 // A URL matrix whose rotation part cannot be inverted would turn the mesh
 // into not-a-numbers for good; the mesh is written unturned instead, the
 // user told, and the scene left as it was.
-TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
+TEST_F(QxWriter, SingularUrlMatrixLeavesTheMeshIntact)
 {
     const char *const urls[] = {"0", "1 2 3 0 2 4 6 0"};
     for (const char *url : urls) {
@@ -708,7 +722,7 @@ TEST_F(QxWriterTest, SingularUrlMatrixLeavesTheMeshIntact)
 // Every level of a model is written in the frame of its last level: when
 // that frame cannot be inverted, the dialog for each level names the level
 // that gives the frame and the level being written.
-TEST_F(QxWriterTest, SingularFrameDialogNamesEachLevelWritten)
+TEST_F(QxWriter, SingularFrameDialogNamesEachLevelWritten)
 {
     add_header();
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
@@ -727,7 +741,7 @@ TEST_F(QxWriterTest, SingularFrameDialogNamesEachLevelWritten)
 // Moving the mesh back by the inverse moves would leave it rounded, and an
 // infinite vertex would make every centre and so every vertex not-a-number;
 // the scene gets its vertices back exactly.
-TEST_F(QxWriterTest, MeshVerticesComeBackExactly)
+TEST_F(QxWriter, MeshVerticesComeBackExactly)
 {
     struct Case {
         const char *label;
@@ -747,8 +761,9 @@ TEST_F(QxWriterTest, MeshVerticesComeBackExactly)
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
         HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "g001.lod", group);
-        for (const HostVertex &p : c.points)
+        for (const HostVertex &p : c.points) {
             add_vertex(mesh, p.x, p.y, p.z);
+        }
         add_surface(mesh, {0, 1, 2}, {}, {}, material_);
         object_set_url(mesh, c.url);
 
@@ -765,7 +780,7 @@ TEST_F(QxWriterTest, MeshVerticesComeBackExactly)
 
 // A mesh the export refuses is refused before it is moved: whatever the
 // reason, the host's vertices stay bit for bit and no mesh file is written.
-TEST_F(QxWriterTest, RefusedMeshesAreLeftBitForBit)
+TEST_F(QxWriter, RefusedMeshesAreLeftBitForBit)
 {
     const char *turned = "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1";
     struct Case {
@@ -794,25 +809,28 @@ TEST_F(QxWriterTest, RefusedMeshesAreLeftBitForBit)
         add_header();
         HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "g001.lod", group);
-        for (int i = 0; i + 1 < c.vertex_count; ++i)
+        for (int i = 0; i + 1 < c.vertex_count; ++i) {
             add_vertex(mesh, 1000.1f + float(i % 97) * 0.37f, -2000.3f + float(i % 89) * 0.13f,
                        float(i % 7) * 0.3f);
+        }
         add_vertex(mesh, c.odd_vertex.x, c.odd_vertex.y, c.odd_vertex.z);
         HostSurface *surface = add_surface(mesh, {0, 1, 2}, {}, {}, material_);
         object_calc_normals(mesh);
         object_set_url(mesh, turned);
         const float normal[3] = {surface->normal_x, surface->normal_y, surface->normal_z};
         std::vector<HostVertex> before;
-        for (const HostVertex *vertex : standin::object_vertices(mesh))
+        for (const HostVertex *vertex : standin::object_vertices(mesh)) {
             before.push_back(*vertex);
+        }
 
         export_text(host_get_world(), 0);
         EXPECT_EQ(standin::dialogs(), std::vector<std::string>{c.dialog}) << c.label;
         const std::vector<HostVertex *> after = standin::object_vertices(mesh);
         ASSERT_EQ(after.size(), before.size()) << c.label;
-        for (size_t i = 0; i < after.size(); ++i)
+        for (size_t i = 0; i < after.size(); ++i) {
             ASSERT_EQ(std::memcmp(after[i], &before[i], sizeof(HostVertex)), 0)
                 << c.label << ", vertex " << i;
+        }
         EXPECT_EQ(std::memcmp(normal, &surface->normal_x, sizeof normal), 0) << c.label;
         EXPECT_FALSE(file_exists(base() + "001.lod")) << c.label;
     }
@@ -820,7 +838,7 @@ TEST_F(QxWriterTest, RefusedMeshesAreLeftBitForBit)
 
 // The [Matrix] block of a model places every level of it on import, so every
 // level is written in that frame: the last level's centre and URL rotation.
-TEST_F(QxWriterTest, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBlock)
+TEST_F(QxWriter, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBlock)
 {
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     HostObject *first = make_object(HOST_OBJECT_PLAIN, "g001.lod", group);
@@ -857,7 +875,7 @@ TEST_F(QxWriterTest, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBl
 // Only an imported scene has a header to copy; a file without one is still
 // written, and the user told that a later import will not read it: no
 // success.
-TEST_F(QxWriterTest, FileWithoutHeaderRecordIsWrittenWithADialog)
+TEST_F(QxWriter, FileWithoutHeaderRecordIsWrittenWithADialog)
 {
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     make_mesh("g001.lod", group);
@@ -882,7 +900,7 @@ TEST_F(QxWriterTest, FileWithoutHeaderRecordIsWrittenWithADialog)
 
 // An import refuses a file of more models than its table holds: such a file
 // is written as before, but reported.
-TEST_F(QxWriterTest, MoreModelsThanAnImportReadsAreReported)
+TEST_F(QxWriter, MoreModelsThanAnImportReadsAreReported)
 {
     const int limit = QX_MAX_MODELS;
     for (const int models : {limit, limit + 1}) {
@@ -890,7 +908,8 @@ TEST_F(QxWriterTest, MoreModelsThanAnImportReadsAreReported)
         standin::reset_scene();
         add_header();
         for (int i = 0; i < models; ++i) {
-            make_object(HOST_OBJECT_GROUP, ("[" + std::to_string(i) + "]m").c_str(), host_get_world());
+            make_object(HOST_OBJECT_GROUP, ("[" + std::to_string(i) + "]m").c_str(),
+                        host_get_world());
         }
         const std::string text = export_text(host_get_world(), models > limit ? 0 : 1);
         size_t records = 0;
@@ -911,7 +930,7 @@ TEST_F(QxWriterTest, MoreModelsThanAnImportReadsAreReported)
 
 // The normals are recalculated after the mesh is turned into its own frame,
 // so its file carries the turned normal, and again after it is turned back.
-TEST_F(QxWriterTest, MeshFileCarriesNormalsOfItsOwnFrame)
+TEST_F(QxWriter, MeshFileCarriesNormalsOfItsOwnFrame)
 {
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
     // In the plane x = 0; the URL turns x into y.
@@ -936,7 +955,7 @@ TEST_F(QxWriterTest, MeshFileCarriesNormalsOfItsOwnFrame)
     EXPECT_NEAR(surface->normal_z, 0.0f, 1e-6f);
 }
 
-TEST_F(QxWriterTest, FailuresReturnZero)
+TEST_F(QxWriter, FailuresReturnZero)
 {
     const std::string missing_dir = temp_.path("no/such/dir/x.qx");
     // One character past what the path buffer holds.
@@ -965,10 +984,11 @@ TEST_F(QxWriterTest, FailuresReturnZero)
         object_set_userdata(group, "[Comment]\ntext that does not fit a full device#\n");
         EXPECT_EQ(standin::call_exporter("QX", c.path, group), 0) << c.name;
         const std::vector<std::string> dialogs = standin::dialogs();
-        if (c.dialog.empty())
+        if (c.dialog.empty()) {
             EXPECT_TRUE(dialogs.empty()) << c.name;
-        else
+        } else {
             EXPECT_EQ(dialogs, std::vector<std::string>{c.dialog}) << c.name;
+        }
     }
     std::error_code failure;
     EXPECT_FALSE(std::filesystem::exists(long_path, failure));
@@ -977,7 +997,7 @@ TEST_F(QxWriterTest, FailuresReturnZero)
 // A mesh file name that an import would not read (the path cut at its '.'
 // with the level number and ".lod", longer than 255 characters) is not
 // written; the rest of the scene is.
-TEST_F(QxWriterTest, MeshFileNamesLongerThanAnImportReadsAreLeftOut)
+TEST_F(QxWriter, MeshFileNamesLongerThanAnImportReadsAreLeftOut)
 {
     add_header();
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
@@ -1002,7 +1022,7 @@ TEST_F(QxWriterTest, MeshFileNamesLongerThanAnImportReadsAreLeftOut)
 
 // A mesh file that cannot be created fails the export, but the rest of the
 // scene is still written.
-TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
+TEST_F(QxWriter, UnopenableMeshFileIsReportedAndTheRestWritten)
 {
     add_header();
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
@@ -1023,7 +1043,7 @@ TEST_F(QxWriterTest, UnopenableMeshFileIsReportedAndTheRestWritten)
         << text;
 }
 
-TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
+TEST_F(QxWriter, SixthMeshChildKeepsItsFileButNoSlot)
 {
     add_header();
     HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]big", host_get_world());
@@ -1053,7 +1073,7 @@ TEST_F(QxWriterTest, SixthMeshChildKeepsItsFileButNoSlot)
               std::string::npos);
 }
 
-TEST_F(QxWriterTest, TooLongTextsAreReportedAndNeverOverrun)
+TEST_F(QxWriter, TooLongTextsAreReportedAndNeverOverrun)
 {
     add_header();
     HostObject *world = host_get_world();
@@ -1119,8 +1139,9 @@ const unsigned char STACK_PAINT = 0xA5;
 __attribute__((no_sanitize_address)) size_t untouched_bytes(const unsigned char *stack, size_t size)
 {
     size_t untouched = 0;
-    while (untouched < size && stack[untouched] == STACK_PAINT)
+    while (untouched < size && stack[untouched] == STACK_PAINT) {
         ++untouched;
+    }
     return untouched;
 }
 
@@ -1196,8 +1217,9 @@ HostObject *make_chain(int depth, int material)
     HostObject *header = make_object(HOST_OBJECT_PLAIN, "[FileHeader]", root);
     object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nDEEP\n");
     HostObject *parent = root;
-    for (int i = 1; i < depth; ++i)
+    for (int i = 1; i < depth; ++i) {
         parent = make_object(HOST_OBJECT_GROUP, "[0]level", parent);
+    }
     HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "deep001.lod", parent);
     add_vertex(mesh, 0, 0, 0);
     add_vertex(mesh, 1, 0, 0);
@@ -1207,7 +1229,7 @@ HostObject *make_chain(int depth, int material)
     return root;
 }
 
-TEST_F(QxWriterTest, ThousandLevelTreeExportsOnASmallStack)
+TEST_F(QxWriter, ThousandLevelTreeExportsOnASmallStack)
 {
     const int shallow_depth = 100, deep_depth = 1000;
     DeepExport shallow{temp_.path("shallow.qx"), make_chain(shallow_depth, material_)};

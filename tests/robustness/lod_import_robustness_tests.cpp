@@ -12,8 +12,8 @@
 namespace robustness {
 namespace {
 
-const uint32_t kBaseLodSeed = 20261217;
-const char *const kIdentityUrl = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+const uint32_t BASE_LOD_SEED = 20261217;
+const char *const IDENTITY_URL = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 
 class LodImportRobustness : public test_support::HostTest {
   protected:
@@ -43,7 +43,7 @@ void check_imported_mesh(HostObject *object, const std::vector<HostObject *> &ma
     const char *data = host_object_get_data(object);
     EXPECT_TRUE(data != nullptr && starts_with(data, "lodGate_2=")) << record.where();
     const char *url = host_object_get_url(object);
-    EXPECT_TRUE(url != nullptr && std::string(url) == kIdentityUrl) << record.where();
+    EXPECT_TRUE(url != nullptr && std::string(url) == IDENTITY_URL) << record.where();
     const std::vector<HostVertex *> vertices = standin::object_vertices(object);
     EXPECT_LE(vertices.size(), size_t(LOD_IMPORT_MAX_VERTICES)) << record.where();
     const std::set<const HostVertex *> own(vertices.begin(), vertices.end());
@@ -69,11 +69,13 @@ void check_round_trip(HostObject *original, HostObject *again, const CaseRecord 
     std::vector<HostVertex> corners;
     std::vector<HostSurface *> exported;
     for (HostSurface *surface : standin::object_surfaces(original)) {
-        if (surface_get_type(surface) != HOST_SURFACE_PLAIN || surface->corner_count == 0)
+        if (surface_get_type(surface) != HOST_SURFACE_PLAIN || surface->corner_count == 0) {
             continue;
+        }
         exported.push_back(surface);
-        for (HostList *node = surface->corners; node != nullptr; node = node->next)
+        for (HostList *node = surface->corners; node != nullptr; node = node->next) {
             corners.push_back(*static_cast<const SVertex *>(node->item)->vertex);
+        }
     }
     const std::vector<HostSurface *> read_back = standin::object_surfaces(again);
     ASSERT_EQ(read_back.size(), exported.size()) << record.where();
@@ -96,7 +98,7 @@ void check_round_trip(HostObject *original, HostObject *again, const CaseRecord 
 
 TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact)
 {
-    const uint32_t kLodSeed = test_seed(kBaseLodSeed);
+    const uint32_t k_lod_seed = test_seed(BASE_LOD_SEED);
     const std::vector<std::string> seeds = lod_seed_files();
     const std::string path = temp_.path("mutant.lod");
     const std::string exported_path = temp_.path("exported.lod");
@@ -104,13 +106,13 @@ TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact
     int imported_count = 0, exported_count = 0, unreadable_count = 0;
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();
-        Mutator mutator(kLodSeed + uint32_t(index), lod_tags());
+        Mutator mutator(k_lod_seed + uint32_t(index), lod_tags());
         // The seeds themselves come first, unchanged.
         const std::string mutant =
             index < int(seeds.size())
                 ? seeds[size_t(index)]
                 : mutator.mutate(seeds[mutator.below(uint32_t(seeds.size()))], 4);
-        CaseRecord record("lod_import", kLodSeed, index);
+        CaseRecord record("lod_import", k_lod_seed, index);
         record.add_file("mutant.lod", mutant);
         test_support::write_file(path, mutant);
 
@@ -157,8 +159,9 @@ TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact
             EXPECT_EQ(written, 0) << record.where();
             ++unreadable_count;
         }
-        if (written != 1)
+        if (written != 1) {
             continue;
+        }
         ++exported_count;
         const std::string bytes = test_support::read_file(exported_path);
         record.add_file("exported.lod", bytes);
@@ -171,8 +174,9 @@ TEST_F(LodImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportBackIntact
                 imported_count, exported_count, unreadable_count);
     // The mutants must not all miss: most edits leave an importable file,
     // which the exporter writes or refuses for good reason.
-    if (HasFailure())
+    if (HasFailure()) {
         return;  // the loop stopped at the failing case
+    }
     EXPECT_GT(imported_count, cases / 10);
     EXPECT_GT(exported_count + unreadable_count, cases / 10);
 }
@@ -206,8 +210,9 @@ HostObject *random_mesh(Mutator &random)
         host_material_set_name(material, names[random.below(sizeof names / sizeof names[0])]);
         std::vector<int> corners;
         const uint32_t corner_count = random.chance(16) ? 21 + random.below(4) : random.below(8);
-        for (uint32_t c = 0; c < corner_count; ++c)
+        for (uint32_t c = 0; c < corner_count; ++c) {
             corners.push_back(int(random.below(vertex_count)));
+        }
         std::vector<float> u(corners.size()), v(corners.size());
         for (size_t c = 0; c < corners.size(); ++c) {
             u[c] = float(random.below(5)) / 4.0f;
@@ -216,8 +221,9 @@ HostObject *random_mesh(Mutator &random)
         HostSurface *surface =
             test_support::add_surface(mesh, corners, u, v, random.chance(6) ? 9999 : palette_index);
         surface_set_twosided(surface, int(random.below(3)));
-        if (random.chance(6))
+        if (random.chance(6)) {
             standin::set_surface_type(surface, HOST_SURFACE_PLAIN + 1 + int(random.below(3)));
+        }
     }
     object_calc_normals(mesh);
     if (!random.chance(4)) {
@@ -230,15 +236,15 @@ HostObject *random_mesh(Mutator &random)
 
 TEST_F(LodImportRobustness, RandomHostMeshesExportReadably)
 {
-    const uint32_t kLodSeed = test_seed(kBaseLodSeed);
+    const uint32_t k_lod_seed = test_seed(BASE_LOD_SEED);
     const std::string path = temp_.path("random.lod");
     const int cases = case_count(60);
     int written_count = 0;
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();
-        Mutator random(kLodSeed * 3u + uint32_t(index), lod_tags());
+        Mutator random(k_lod_seed * 3u + uint32_t(index), lod_tags());
         HostObject *mesh = random_mesh(random);
-        CaseRecord record("lod_export", kLodSeed * 3u, index);
+        CaseRecord record("lod_export", k_lod_seed * 3u, index);
         record.add_file("scene.txt", standin::tree_text(host_get_world()));
         std::remove(path.c_str());
 

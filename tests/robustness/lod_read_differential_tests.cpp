@@ -11,13 +11,13 @@
 namespace robustness {
 namespace {
 
-const uint32_t kBaseDifferentialSeed = 20261219;
+const uint32_t BASE_DIFFERENTIAL_SEED = 20261219;
 
 // A file of several blocks as the writer writes them: ten-digit numbers,
 // exponents, CR LF lines, quads over consecutive vertices.
 std::string large_lod_seed()
 {
-    std::mt19937 random(kBaseDifferentialSeed);
+    std::mt19937 random(BASE_DIFFERENTIAL_SEED);
     std::uniform_real_distribution<float> coordinate(-1e4f, 1e4f);
     const int quads = 400;
     std::string file = "1 LODShape\r\n1\r\n250.000000\r\n" + std::to_string(4 * quads) + "\r\n";
@@ -25,8 +25,9 @@ std::string large_lod_seed()
     for (int vertex = 0; vertex < 4 * quads; ++vertex) {
         for (int item = 0; item < 8; ++item) {
             float value = item >= 3 && item < 6 ? 0.0f : coordinate(random);
-            if (vertex % 37 == 0 && item == 2)
+            if (vertex % 37 == 0 && item == 2) {
                 value *= 1e-9f;  // exponent form
+            }
             number_text_g10(text, double(value));
             file += text;
             file += item == 7 ? "\r\n" : " ";
@@ -36,8 +37,9 @@ std::string large_lod_seed()
     for (int quad = 0; quad < quads; ++quad) {
         file += "8531 " + std::to_string(quad % 3) + " 4 10 90 0.0000000000 0.0000000000 " +
                 "1.000000000 ";
-        for (int corner = 0; corner < 4; ++corner)
+        for (int corner = 0; corner < 4; ++corner) {
             file += std::to_string(4 * quad + corner) + " ";
+        }
         file += "\r\n";
     }
     return file;
@@ -50,12 +52,13 @@ class LodReadDifferential : public test_support::HostTest {
 
 TEST_F(LodReadDifferential, MutantsReadAsWithFscanfAlone)
 {
-    const uint32_t seed = test_seed(kBaseDifferentialSeed);
+    const uint32_t seed = test_seed(BASE_DIFFERENTIAL_SEED);
     std::vector<std::string> seeds = lod_seed_files();
     seeds.push_back(large_lod_seed());
     std::vector<std::string> tags = lod_tags();
-    for (const char *text : {"+1.5", "inf", "-nan", "0x1p3", "1e5", "1e", "-", "\x1a", "1,5"})
+    for (const char *text : {"+1.5", "inf", "-nan", "0x1p3", "1e5", "1e", "-", "\x1a", "1,5"}) {
         tags.push_back(text);
+    }
     const std::string path = temp_.path("mutant.lod");
     const int cases = case_count(400);
     int same = 0;

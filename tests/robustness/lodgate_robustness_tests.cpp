@@ -12,15 +12,15 @@
 namespace robustness {
 namespace {
 
-const uint32_t kBaseLodGateSeed = 6101;
+const uint32_t BASE_LOD_GATE_SEED = 6101;
 
-const char *const kNames[] = {"Tank",     "TankDmg",  "Damage_hull", "propFast",  "PropBent_2",
-                              "propSoft", "SW_model", "SWDmg",       "[0]tank",   "",
-                              "propfast", "dmg",      "hullSW",      "[3]Damage", nullptr};
+const char *const NAMES[] = {"Tank",     "TankDmg",  "Damage_hull", "propFast",  "PropBent_2",
+                             "propSoft", "SW_model", "SWDmg",       "[0]tank",   "",
+                             "propfast", "dmg",      "hullSW",      "[3]Damage", nullptr};
 
-const char *const kDistances[] = {"0",      "1",  "50",    "50.0", "200",  "250",   "1e38",
-                                  "3.4e38", "-1", "nan",   "inf",  "-inf", "10000", "1e39",
-                                  "0.5",    "-0", "1e-45", "25.5", "abc",  ""};
+const char *const DISTANCES[] = {"0",      "1",  "50",    "50.0", "200",  "250",   "1e38",
+                                 "3.4e38", "-1", "nan",   "inf",  "-inf", "10000", "1e39",
+                                 "0.5",    "-0", "1e-45", "25.5", "abc",  ""};
 
 struct Settings {
     int software = 0, damaged = 0, undamaged = 1, props = 0;
@@ -33,20 +33,24 @@ float switch_distance(HostObject *mesh)
 {
     const char *data = host_object_get_data(mesh);
     float distance = 0;
-    if (data != nullptr && std::sscanf(data, "lodGate_2=%f", &distance) == 1)
+    if (data != nullptr && std::sscanf(data, "lodGate_2=%f", &distance) == 1) {
         return distance;
+    }
     return 10000.0f;
 }
 
 int category_switch(const std::string &name, const Settings &s)
 {
-    if (name.find("Dmg") != std::string::npos || name.find("Damage") != std::string::npos)
+    if (name.find("Dmg") != std::string::npos || name.find("Damage") != std::string::npos) {
         return s.damaged;
+    }
     if (name.find("propFast") != std::string::npos || name.find("PropBent") != std::string::npos ||
-        name.find("propSoft") != std::string::npos)
+        name.find("propSoft") != std::string::npos) {
         return s.props;
-    if (name.find("SW") != std::string::npos)
+    }
+    if (name.find("SW") != std::string::npos) {
         return s.software;
+    }
     return s.undamaged;
 }
 
@@ -64,22 +68,27 @@ void expected_walk(HostObject *object, const Settings &s, std::map<HostObject *,
 {
     visible[object] = true;
     const char *name = host_object_get_name(object);
-    if (name != nullptr && category_switch(name, s) == 0)
+    if (name != nullptr && category_switch(name, s) == 0) {
         visible[object] = false;
-    if (!is_group(object))
+    }
+    if (!is_group(object)) {
         return;
+    }
     float best = 1e38f;
     for (HostObject *child : standin::object_children(object)) {
-        if (!has_vertices(child))
+        if (!has_vertices(child)) {
             continue;
+        }
         const float d = switch_distance(child);
-        if (d < best && !(d < s.distance))
+        if (d < best && !(d < s.distance)) {
             best = d;
+        }
     }
     for (HostObject *child : standin::object_children(object)) {
         if (has_vertices(child)) {
-            if (switch_distance(child) != best)
+            if (switch_distance(child) != best) {
                 visible[child] = false;
+            }
         } else if (is_group(child)) {
             expected_walk(child, s, visible);
         }
@@ -89,8 +98,9 @@ void expected_walk(HostObject *object, const Settings &s, std::map<HostObject *,
 void collect(HostObject *object, std::vector<HostObject *> &all)
 {
     all.push_back(object);
-    for (HostObject *child : standin::object_children(object))
+    for (HostObject *child : standin::object_children(object)) {
         collect(child, all);
+    }
 }
 
 // A random tree: groups with meshes (with or without a key), empty objects,
@@ -99,7 +109,7 @@ void add_random_children(Mutator &random, HostObject *parent, int depth)
 {
     const uint32_t children = random.below(6);
     for (uint32_t i = 0; i < children; ++i) {
-        const char *name = kNames[random.below(sizeof kNames / sizeof kNames[0])];
+        const char *name = NAMES[random.below(sizeof NAMES / sizeof NAMES[0])];
         const uint32_t kind = random.below(depth < 4 ? 5 : 3);
         HostObject *child = test_support::make_object(
             kind >= 3 ? HOST_OBJECT_GROUP : HOST_OBJECT_PLAIN, name, parent);
@@ -108,18 +118,19 @@ void add_random_children(Mutator &random, HostObject *parent, int depth)
             const uint32_t data = random.below(8);
             if (data < 5) {
                 object_set_userdata(
-                    child, ("lodGate_2=" +
-                            std::string(
-                                kDistances[random.below(sizeof kDistances / sizeof kDistances[0])]))
-                               .c_str());
+                    child,
+                    ("lodGate_2=" +
+                     std::string(DISTANCES[random.below(sizeof DISTANCES / sizeof DISTANCES[0])]))
+                        .c_str());
             } else if (data == 5) {
                 object_set_userdata(child, " lodGate_2=5");
             } else if (data == 6) {
                 object_set_userdata(child, "LODGATE_2=5 level");
             }
         }
-        if (kind >= 3)
+        if (kind >= 3) {
             add_random_children(random, child, depth + 1);
+        }
         object_set_visible(child, random.chance(4) ? 0 : 1);
     }
 }
@@ -132,13 +143,15 @@ std::string settings_text(Mutator &random)
     };
     std::string text = "software " + flag() + " damaged " + flag() + " undamaged " + flag() +
                        " props " + flag() + " distance " +
-                       kDistances[random.below(sizeof kDistances / sizeof kDistances[0])] + "\r\n";
-    if (random.chance(3))
+                       DISTANCES[random.below(sizeof DISTANCES / sizeof DISTANCES[0])] + "\r\n";
+    if (random.chance(3)) {
         text = random.mutate(text, 3);
+    }
     // A Ctrl-Z ends a text-mode read on Windows alone; keep the platforms alike.
     for (char &c : text) {
-        if (c == '\x1a')
+        if (c == '\x1a') {
             c = ' ';
+        }
     }
     return text;
 }
@@ -166,25 +179,27 @@ class LodGateRobustness : public test_support::HostTest {
 
 TEST_F(LodGateRobustness, RandomScenesAndSettingsGiveTheVisibilityOfTheRules)
 {
-    const uint32_t kLodGateSeed = test_seed(kBaseLodGateSeed);
+    const uint32_t k_lod_gate_seed = test_seed(BASE_LOD_GATE_SEED);
     const int cases = case_count(100);
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();
-        Mutator random(kLodGateSeed + uint32_t(index), {"software", "distance", "props"});
+        Mutator random(k_lod_gate_seed + uint32_t(index), {"software", "distance", "props"});
         HostObject *world = host_get_world();
-        if (random.chance(3))
-            object_set_name(world, kNames[random.below(sizeof kNames / sizeof kNames[0] - 1)]);
+        if (random.chance(3)) {
+            object_set_name(world, NAMES[random.below(sizeof NAMES / sizeof NAMES[0] - 1)]);
+        }
         add_random_children(random, world, 0);
         const std::string settings = settings_text(random);
-        CaseRecord record("lodgate", kLodGateSeed, index);
+        CaseRecord record("lodgate", k_lod_gate_seed, index);
         record.add_file("lodGate_2.tmp", settings);
         test_support::write_file(temp_.path("lodGate_2.tmp"), settings);
 
         std::vector<HostObject *> all;
         collect(world, all);
         std::map<HostObject *, bool> expected;
-        for (HostObject *object : all)
+        for (HostObject *object : all) {
             expected[object] = standin::object_visible(object);
+        }
         expected_walk(world, expected_settings(settings), expected);
 
         const int descriptors = open_descriptor_count();

@@ -13,11 +13,11 @@ namespace {
 
 // Bytes that mean something to the readers: line ends, separators, tag
 // brackets, the text end marker, signs, a NUL and the Windows end-of-file mark.
-const char kSpecialBytes[] = {'\r', '\n', ' ', '\t', '#',  '[',    ']',    ':', ';', '-',
+const char SPECIAL_BYTES[] = {'\r', '\n', ' ', '\t', '#',  '[',    ']',    ':', ';', '-',
                               '.',  'e',  '0', '9',  '\0', '\x1a', '\xff', '(', ')', '/'};
 
 // The readers' limits appear at and just past each.
-const std::string kExtremeNumbers[] = {"-1",
+const std::string EXTREME_NUMBERS[] = {"-1",
                                        "0",
                                        "1",
                                        "-0",
@@ -74,8 +74,9 @@ std::string Mutator::mutate(const std::string &text, int max_edits)
 {
     std::string mutant = text;
     const int edits = 1 + static_cast<int>(below(static_cast<uint32_t>(max_edits)));
-    for (int i = 0; i < edits; ++i)
+    for (int i = 0; i < edits; ++i) {
         edit(mutant);
+    }
     return mutant;
 }
 
@@ -102,8 +103,8 @@ void Mutator::edit(std::string &text)
 
 std::string Mutator::extreme_number()
 {
-    const uint32_t count = sizeof kExtremeNumbers / sizeof kExtremeNumbers[0];
-    return kExtremeNumbers[below(count)];
+    const uint32_t count = sizeof EXTREME_NUMBERS / sizeof EXTREME_NUMBERS[0];
+    return EXTREME_NUMBERS[below(count)];
 }
 
 std::vector<Mutator::Line> Mutator::lines_of(const std::string &text) const
@@ -121,18 +122,20 @@ std::vector<Mutator::Line> Mutator::lines_of(const std::string &text) const
 
 void Mutator::flip_bit(std::string &text)
 {
-    if (text.empty())
+    if (text.empty()) {
         return;
+    }
     text[below(static_cast<uint32_t>(text.size()))] ^= static_cast<char>(1u << below(8));
 }
 
 void Mutator::replace_byte(std::string &text)
 {
-    if (text.empty())
+    if (text.empty()) {
         return;
+    }
     const size_t at = below(static_cast<uint32_t>(text.size()));
     text[at] =
-        chance(2) ? kSpecialBytes[below(sizeof kSpecialBytes)] : static_cast<char>(below(256));
+        chance(2) ? SPECIAL_BYTES[below(sizeof SPECIAL_BYTES)] : static_cast<char>(below(256));
 }
 
 void Mutator::insert_bytes(std::string &text)
@@ -140,16 +143,18 @@ void Mutator::insert_bytes(std::string &text)
     const size_t at = below(static_cast<uint32_t>(text.size() + 1));
     std::string bytes;
     const uint32_t count = 1 + below(8);
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i) {
         bytes +=
-            chance(2) ? kSpecialBytes[below(sizeof kSpecialBytes)] : static_cast<char>(below(256));
+            chance(2) ? SPECIAL_BYTES[below(sizeof SPECIAL_BYTES)] : static_cast<char>(below(256));
+    }
     text.insert(at, bytes);
 }
 
 void Mutator::erase_bytes(std::string &text)
 {
-    if (text.empty())
+    if (text.empty()) {
         return;
+    }
     const size_t at = below(static_cast<uint32_t>(text.size()));
     text.erase(at, 1 + below(16));
 }
@@ -157,17 +162,20 @@ void Mutator::erase_bytes(std::string &text)
 void Mutator::duplicate_line(std::string &text)
 {
     const std::vector<Line> lines = lines_of(text);
-    if (lines.empty())
+    if (lines.empty()) {
         return;
+    }
     const Line line = lines[below(static_cast<uint32_t>(lines.size()))];
     const std::string copy = text.substr(line.start, line.length);
     uint32_t copies = chance(8) ? 1 + below(3000) : 1;  // sometimes very many
     const size_t byte_limit = 1u << 21;
-    if (copy.size() * copies > byte_limit)
+    if (copy.size() * copies > byte_limit) {
         copies = static_cast<uint32_t>(byte_limit / (copy.size() + 1)) + 1;
+    }
     std::string block;
-    for (uint32_t i = 0; i < copies; ++i)
+    for (uint32_t i = 0; i < copies; ++i) {
         block += copy;
+    }
     text.insert(line.start, block);
 }
 
@@ -176,8 +184,9 @@ void Mutator::duplicate_line(std::string &text)
 void Mutator::repeat_lines(std::string &text)
 {
     const std::vector<Line> lines = lines_of(text);
-    if (lines.empty())
+    if (lines.empty()) {
         return;
+    }
     const size_t first = below(static_cast<uint32_t>(lines.size()));
     const size_t last = first + below(std::min<uint32_t>(12, uint32_t(lines.size() - first)));
     const size_t start = lines[first].start;
@@ -186,20 +195,23 @@ void Mutator::repeat_lines(std::string &text)
         2, 10, QX_MAX_MODELS - 1, QX_MAX_MODELS, QX_MAX_MODELS + 1, QX_LEVEL_STACK_SIZE, 3100};
     uint32_t count = repeats[below(sizeof repeats / sizeof repeats[0])];
     const size_t byte_limit = 1u << 22;
-    if (block.size() * count > byte_limit)
+    if (block.size() * count > byte_limit) {
         count = static_cast<uint32_t>(byte_limit / (block.size() + 1)) + 1;
+    }
     std::string copies;
     copies.reserve(block.size() * count);
-    for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t i = 0; i < count; ++i) {
         copies += block;
+    }
     text.insert(start, copies);
 }
 
 void Mutator::erase_line(std::string &text)
 {
     const std::vector<Line> lines = lines_of(text);
-    if (lines.empty())
+    if (lines.empty()) {
         return;
+    }
     const Line line = lines[below(static_cast<uint32_t>(lines.size()))];
     text.erase(line.start, line.length);
 }
@@ -207,14 +219,17 @@ void Mutator::erase_line(std::string &text)
 void Mutator::swap_lines(std::string &text)
 {
     const std::vector<Line> lines = lines_of(text);
-    if (lines.size() < 2)
+    if (lines.size() < 2) {
         return;
+    }
     size_t a = below(static_cast<uint32_t>(lines.size()));
     size_t b = below(static_cast<uint32_t>(lines.size()));
-    if (a == b)
+    if (a == b) {
         return;
-    if (a > b)
+    }
+    if (a > b) {
         std::swap(a, b);
+    }
     const std::string first = text.substr(lines[a].start, lines[a].length);
     const std::string second = text.substr(lines[b].start, lines[b].length);
     text.replace(lines[b].start, lines[b].length, first);
@@ -236,16 +251,18 @@ void Mutator::replace_number(std::string &text)
             ((text[i] == '-' || text[i] == '.') && i + 1 < text.size() &&
              std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
             size_t end = i;
-            while (end < text.size() && is_number_byte(text[end]))
+            while (end < text.size() && is_number_byte(text[end])) {
                 ++end;
+            }
             runs.emplace_back(i, end - i);
             i = end;
         } else {
             ++i;
         }
     }
-    if (runs.empty())
+    if (runs.empty()) {
         return;
+    }
     const auto run = runs[below(static_cast<uint32_t>(runs.size()))];
     text.replace(run.first, run.second, extreme_number());
 }
@@ -271,11 +288,13 @@ void Mutator::insert_long_line(std::string &text)
     if (chance(2)) {
         line.assign(length, static_cast<char>('a' + below(26)));  // one long word
     } else {
-        for (size_t i = 0; i < length; ++i)
+        for (size_t i = 0; i < length; ++i) {
             line += (i % 7 == 6) ? ' ' : static_cast<char>('0' + below(10));
+        }
     }
-    if (!tags_.empty() && chance(3))
+    if (!tags_.empty() && chance(3)) {
         line = tags_[below(static_cast<uint32_t>(tags_.size()))] + line;
+    }
     text.insert(at, line + (chance(4) ? "" : "\r\n"));
 }
 
@@ -285,33 +304,39 @@ void Mutator::change_line_end(std::string &text)
     if (chance(6)) {
         std::string bare;
         for (size_t i = 0; i < text.size(); ++i) {
-            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
                 bare += text[i];
+            }
         }
         text = bare;
         return;
     }
     std::vector<size_t> ends;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n')
+        if (text[i] == '\r' || text[i] == '\n') {
             ends.push_back(i);
+        }
     }
-    if (ends.empty())
+    if (ends.empty()) {
         return;
+    }
     text.erase(ends[below(static_cast<uint32_t>(ends.size()))], 1);
 }
 
 void Mutator::insert_tag(std::string &text)
 {
-    if (tags_.empty())
+    if (tags_.empty()) {
         return;
+    }
     const std::vector<Line> lines = lines_of(text);
     const size_t at = lines.empty() ? 0 : lines[below(static_cast<uint32_t>(lines.size()))].start;
     std::string tag = tags_[below(static_cast<uint32_t>(tags_.size()))];
-    if (!tag.empty() && tag.back() == ':')
+    if (!tag.empty() && tag.back() == ':') {
         tag += chance(3) ? extreme_number() + "]" : std::to_string(below(4)) + "]";
-    if (chance(4))
+    }
+    if (chance(4)) {
         tag = " " + tag;  // not at the start of its line
+    }
     text.insert(at, tag + "\r\n");
 }
 

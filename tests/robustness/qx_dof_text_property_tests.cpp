@@ -18,10 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const uint32_t kBaseDofTextSeed = 1812;
+const uint32_t BASE_DOF_TEXT_SEED = 1812;
 // What the importer takes for a model's text: "[Comment]\n", the comment
 // and "#\n" within its text buffer.
-const size_t kLongestComment =
+const size_t LONGEST_COMMENT =
     size_t(QX_MODEL_TEXT_SIZE - 1) - (sizeof "[Comment]\n" - 1) - (sizeof "#\n" - 1);
 
 // Integers through modulo, so that a seed gives the same case everywhere.
@@ -37,13 +37,14 @@ std::string pick(std::mt19937 &random, const std::vector<std::string> &texts)
 
 std::string dof_line(std::mt19937 &random, int index)
 {
-    static const std::vector<std::string> numbers = {"0",   "1",   "-1",    "2",      "-2",
+    static const std::vector<std::string> NUMBERS = {"0",   "1",   "-1",    "2",      "-2",
                                                      "0.5", "1.5", "-0.25", ".5",     "+1",
                                                      "1e1", "3.0", "0.1",   "-0.375", "7"};
     const bool rotate = below(random, 2) == 0;
     std::string line = rotate ? "(dofRotate " : "(dofTranslate ";
-    for (int i = 0; i < (rotate ? 8 : 5); ++i)
-        line += (i > 0 ? "," : "") + pick(random, numbers);
+    for (int i = 0; i < (rotate ? 8 : 5); ++i) {
+        line += (i > 0 ? "," : "") + pick(random, NUMBERS);
+    }
     const std::string name = "j" + std::to_string(index);
     return line + pick(random, {" (" + name + "))", "  " + name + ")", " " + name + ")", " )",
                                 ",9 (" + name + "))", " (a) " + name + ")", ""});
@@ -52,8 +53,9 @@ std::string dof_line(std::mt19937 &random, int index)
 size_t open_parentheses_left(const std::string &text)
 {
     long open = 0;
-    for (char c : text)
+    for (char c : text) {
         open += c == '(' ? 1 : c == ')' ? -1 : 0;
+    }
     return open > 0 ? size_t(open) : 0;
 }
 
@@ -68,8 +70,9 @@ struct DofParts {
 bool split_dof_line(const std::string &line, DofParts &parts)
 {
     const bool rotate = line.compare(0, 11, "(dofRotate ") == 0;
-    if (!rotate && line.compare(0, 14, "(dofTranslate ") != 0)
+    if (!rotate && line.compare(0, 14, "(dofTranslate ") != 0) {
         return false;
+    }
     parts.keyword = rotate ? "(dofRotate" : "(dofTranslate";
     const char *at = line.c_str() + parts.keyword.size() + 1;
     for (int i = 0; i < (rotate ? 8 : 5); ++i) {
@@ -79,8 +82,9 @@ bool split_dof_line(const std::string &line, DofParts &parts)
     }
     parts.rest = at;
     const size_t n = parts.rest.size();
-    if (n >= 3 && parts.rest.compare(0, 2, "  ") == 0 && parts.rest[n - 1] == ')')
+    if (n >= 3 && parts.rest.compare(0, 2, "  ") == 0 && parts.rest[n - 1] == ')') {
         parts.rest = " (" + parts.rest.substr(2) + ")";
+    }
     return true;
 }
 
@@ -89,21 +93,25 @@ std::string data_differences(const std::string &first, const std::string &second
     std::istringstream a(first), b(second);
     std::string line_a, line_b;
     while (std::getline(a, line_a)) {
-        if (!std::getline(b, line_b))
+        if (!std::getline(b, line_b)) {
             return "a line less: " + line_a;
+        }
         DofParts dof_a, dof_b;
         if (!split_dof_line(line_a, dof_a)) {
-            if (line_a != line_b)
+            if (line_a != line_b) {
                 return line_a + " became " + line_b;
+            }
             continue;
         }
         bool same = split_dof_line(line_b, dof_b) && dof_a.keyword == dof_b.keyword &&
                     dof_a.rest == dof_b.rest;
-        for (size_t i = 0; same && i < dof_a.numbers.size(); ++i)
+        for (size_t i = 0; same && i < dof_a.numbers.size(); ++i) {
             same = std::fabs(dof_a.numbers[i] - dof_b.numbers[i]) <=
                    1e-3 + 1e-5 * std::fabs(dof_a.numbers[i]);
-        if (!same)
+        }
+        if (!same) {
             return line_a + " became " + line_b;
+        }
     }
     return std::getline(b, line_b) ? "a line more: " + line_b : "";
 }
@@ -119,9 +127,11 @@ class QxDofText : public test_support::HostTest {
 
     HostObject *model_group()
     {
-        for (HostObject *child : standin::object_children(host_get_world()))
-            if (starts_with(name_of(child), "[0]"))
+        for (HostObject *child : standin::object_children(host_get_world())) {
+            if (starts_with(name_of(child), "[0]")) {
                 return child;
+            }
+        }
         return nullptr;
     }
 
@@ -130,7 +140,7 @@ class QxDofText : public test_support::HostTest {
 
 TEST_F(QxDofText, CommentsThatFitTheirModelImportAndComeBack)
 {
-    const uint32_t seed = test_seed(kBaseDofTextSeed);
+    const uint32_t seed = test_seed(BASE_DOF_TEXT_SEED);
     const int cases = case_count(20);
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();
@@ -149,15 +159,16 @@ TEST_F(QxDofText, CommentsThatFitTheirModelImportAndComeBack)
                           below(random, 9), below(random, 9), below(random, 9));
             transform = text;
         }
-        const size_t longest = transform.empty() ? kLongestComment : 3000;
+        const size_t longest = transform.empty() ? LONGEST_COMMENT : 3000;
         std::string comment;
         for (int line = 0;; ++line) {
             const std::string next = below(random, 5) == 0
                                          ? "plain text " + std::to_string(line) + "\n"
                                          : dof_line(random, line) + "\n";
             const std::string longer = comment + next;
-            if (longer.size() + open_parentheses_left(longer) > longest)
+            if (longer.size() + open_parentheses_left(longer) > longest) {
                 break;
+            }
             comment = longer;
         }
         const bool mesh = below(random, 2) == 0;

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const uint32_t kBaseQxSeed = 4103;
+const uint32_t BASE_QX_SEED = 4103;
 
 class QxImportRobustness : public test_support::HostTest {
   protected:
@@ -43,8 +43,9 @@ bool is_model_group(HostObject *object)
 {
     const std::string name = name_of(object);
     size_t digits = 1;
-    while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits])))
+    while (digits < name.size() && std::isdigit(static_cast<unsigned char>(name[digits]))) {
         ++digits;
+    }
     return standin::object_type(object) == HOST_OBJECT_GROUP && name.size() > 1 && name[0] == '[' &&
            digits > 1 && digits < name.size() && name[digits] == ']';
 }
@@ -73,8 +74,9 @@ void check_made_objects(HostObject *root, const std::vector<HostObject *> &made,
         }
         ASSERT_NE(root, nullptr) << "a failed import made " << name_of(object) << "; "
                                  << record.where();
-        if (object == root)
+        if (object == root) {
             continue;
+        }
         EXPECT_TRUE(is_model_group(object) || is_level_mesh(object))
             << "unexpected object " << name_of(object) << "; " << record.where();
         if (is_level_mesh(object)) {
@@ -86,29 +88,34 @@ void check_made_objects(HostObject *root, const std::vector<HostObject *> &made,
         }
         if (is_model_group(object)) {
             size_t meshes = 0;
-            for (HostObject *child : standin::object_children(object))
+            for (HostObject *child : standin::object_children(object)) {
                 meshes += standin::object_type(child) == HOST_OBJECT_PLAIN;
+            }
             EXPECT_LE(meshes, 5u) << "more meshes than level slots; " << record.where();
         }
     }
     EXPECT_LE(headers, 1) << record.where();
     EXPECT_LE(texture_holders, 1) << record.where();
-    if (root == nullptr)
+    if (root == nullptr) {
         return;
+    }
     EXPECT_EQ(headers, 1) << record.where();
     EXPECT_EQ(standin::object_type(root), HOST_OBJECT_CONTAINER) << record.where();
     EXPECT_EQ(standin::object_parent(root), nullptr) << record.where();
-    for (HostObject *child : standin::object_children(root))
+    for (HostObject *child : standin::object_children(root)) {
         EXPECT_TRUE(is_model_group(child)) << name_of(child) << "; " << record.where();
+    }
 }
 
 HostObject *first_mesh(HostObject *object)
 {
     for (HostObject *child : standin::object_children(object)) {
-        if (!standin::object_vertices(child).empty())
+        if (!standin::object_vertices(child).empty()) {
             return child;
-        if (HostObject *mesh = first_mesh(child))
+        }
+        if (HostObject *mesh = first_mesh(child)) {
             return mesh;
+        }
     }
     return nullptr;
 }
@@ -121,31 +128,36 @@ void mutate_scene_texts(Mutator &mutator, HostObject *object)
 {
     for (HostObject *child : standin::object_children(object)) {
         if (mutator.chance(3)) {
-            if (const char *url = host_object_get_url(child))
+            if (const char *url = host_object_get_url(child)) {
                 object_set_url(child, mutator.mutate(url, 3).c_str());
+            }
         }
         if (mutator.chance(3)) {
-            if (const char *data = host_object_get_data(child))
+            if (const char *data = host_object_get_data(child)) {
                 object_set_userdata(child, mutator.mutate(data, 3).c_str());
+            }
         }
         if (mutator.chance(8)) {
-            if (const char *name = host_object_get_name(child))
+            if (const char *name = host_object_get_name(child)) {
                 object_set_name(child, mutator.mutate(name, 2).c_str());
+            }
         }
         mutate_scene_texts(mutator, child);
     }
-    if (object != host_get_world())
+    if (object != host_get_world()) {
         return;
+    }
     for (int index = 0; index < standin::palette_size(); ++index) {
         HostMaterial *material = host_palette_get_material(index);
-        if (material->name != nullptr && mutator.chance(4))
+        if (material->name != nullptr && mutator.chance(4)) {
             host_material_set_name(material, mutator.mutate(material->name, 2).c_str());
+        }
     }
 }
 
 TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
 {
-    const uint32_t kQxSeed = test_seed(kBaseQxSeed);
+    const uint32_t k_qx_seed = test_seed(BASE_QX_SEED);
     const std::vector<std::string> lod_seeds = lod_seed_files();
     const std::string qx_seed = qx_seed_file();
     const std::string mesh_names[3] = {"m001.lod", "m002.lod", "m003.lod"};
@@ -158,8 +170,8 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
     int imported_count = 0, written_count = 0;
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();
-        Mutator mutator(kQxSeed + uint32_t(index), qx_tags());
-        CaseRecord record("qx_import", kQxSeed, index);
+        Mutator mutator(k_qx_seed + uint32_t(index), qx_tags());
+        CaseRecord record("qx_import", k_qx_seed, index);
         const std::string mutant = index == 0 ? qx_seed : mutator.mutate(qx_seed, 4);
         record.add_file("m.qx", mutant);
         test_support::write_file(qx_path, mutant);
@@ -167,7 +179,7 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
         for (int i = 0; i < 3; ++i) {
             std::string mesh = mesh_seeds[i];
             if (i == mutated_mesh) {
-                Mutator mesh_mutator(kQxSeed + uint32_t(index) * 7u + 1u, lod_tags());
+                Mutator mesh_mutator(k_qx_seed + uint32_t(index) * 7u + 1u, lod_tags());
                 mesh = mesh_mutator.mutate(mesh, 3);
                 record.add_file(mesh_names[i], mesh);
             }
@@ -195,12 +207,13 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
         if (index == 0) {
             ASSERT_NE(root, nullptr) << "the seed itself must import";
         }
-        if (root == nullptr)
+        if (root == nullptr) {
             continue;
+        }
         ++imported_count;
         standin::take_over_imported(root);
         if (index > 0 && mutator.chance(2)) {
-            Mutator text_mutator(kQxSeed + uint32_t(index) * 13u + 5u, qx_tags());
+            Mutator text_mutator(k_qx_seed + uint32_t(index) * 13u + 5u, qx_tags());
             mutate_scene_texts(text_mutator, host_get_world());
             record.add_file("scene.txt", standin::tree_text(host_get_world()));
         }
@@ -222,8 +235,9 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
         // Every mesh file it wrote reads back.
         for (const auto &entry : fs::directory_iterator(out_dir)) {
             const std::string file = entry.path().string();
-            if (entry.path().extension() != ".lod")
+            if (entry.path().extension() != ".lod") {
                 continue;
+            }
             const std::string bytes = test_support::read_file(file);
             record.add_file(entry.path().filename().string(), bytes);
             EXPECT_EQ(crlf_fault(bytes), "") << file << "; " << record.where();
@@ -261,8 +275,9 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
         EXPECT_EQ(standin::loose_list_count(), 0) << record.where();
     }
     std::printf("%d cases: %d imported, %d written\n", cases, imported_count, written_count);
-    if (HasFailure())
+    if (HasFailure()) {
         return;  // the loop stopped at the failing case
+    }
     EXPECT_GT(imported_count, cases / 5);
     EXPECT_GT(written_count, cases / 10);
 }
@@ -271,17 +286,17 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
 // more meshes than level slots, meshes with children, objects without
 // names, holder names, file references, URL texts and data strings of every
 // kind. The scene comes back unchanged and what was written reads back.
-const char *const kSceneNames[] = {"[0]tank", "[12]turret",   "tank001.lod",   "hull.lod",
+const char *const SCENE_NAMES[] = {"[0]tank", "[12]turret",   "tank001.lod",   "hull.lod",
                                    "x",       "[FileHeader]", "[TextureFile]", "[3]ref/other.qx",
                                    "",        "[1]SW Dmg",    nullptr};
-const char *const kUrls[] = {"1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0",
-                             "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1",
-                             "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1",
-                             "1e30 0 0 0 0 1e-30 0 0 0 0 1 0 0 0 0 1",
-                             "nan 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1",
-                             "garbage",
-                             nullptr};
-const char *const kData[] = {
+const char *const URLS[] = {"1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0",
+                            "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1",
+                            "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1",
+                            "1e30 0 0 0 0 1e-30 0 0 0 0 1 0 0 0 0 1",
+                            "nan 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1",
+                            "garbage",
+                            nullptr};
+const char *const DATA[] = {
     "[Comment]\n(dofRotate 1.0,2.0,3.0,0.0,0.0,1.0,-1.0,1.0 (flap))\nhull\n#\n",
     "[Comment]\n(dofTranslate 1e39,nan,0,0,1 x)\n#\n",
     "[FileReference]\nother/ref.qx\n",
@@ -302,53 +317,59 @@ void add_random_scene(Mutator &random, HostObject *parent, int depth, int materi
     for (uint32_t i = 0; i < children; ++i) {
         const uint32_t kind = random.below(depth < 4 ? 4 : 2);
         HostObject *child = test_support::make_object(
-            kind >= 2 ? HOST_OBJECT_GROUP : HOST_OBJECT_PLAIN, pick(random, kSceneNames), parent);
+            kind >= 2 ? HOST_OBJECT_GROUP : HOST_OBJECT_PLAIN, pick(random, SCENE_NAMES), parent);
         if (kind <= 1 || random.chance(6)) {  // geometry
             const uint32_t vertices = 1 + random.below(6);
-            for (uint32_t v = 0; v < vertices; ++v)
+            for (uint32_t v = 0; v < vertices; ++v) {
                 test_support::add_vertex(child, float(random.below(9)) - 4.0f,
                                          float(random.below(9)), float(random.below(3)) / 3.0f);
-            if (random.chance(10))
+            }
+            if (random.chance(10)) {
                 test_support::add_vertex(
                     child, std::strtof(random.extreme_number().c_str(), nullptr), 1.0f, 2.0f);
+            }
             std::vector<int> corners;
             const uint32_t corner_count = random.chance(20) ? 21 : 3;
-            for (uint32_t c = 0; c < corner_count; ++c)
+            for (uint32_t c = 0; c < corner_count; ++c) {
                 corners.push_back(int(random.below(vertices)));
+            }
             test_support::add_surface(child, corners, {}, {}, material);
             object_calc_normals(child);
         }
-        if (const char *url = random.chance(4) ? pick(random, kUrls) : kUrls[random.below(2)])
+        if (const char *url = random.chance(4) ? pick(random, URLS) : URLS[random.below(2)]) {
             object_set_url(child, url);
-        if (const char *data = pick(random, kData)) {
+        }
+        if (const char *data = pick(random, DATA)) {
             std::string text = random.chance(4) ? random.mutate(data, 2) : std::string(data);
             // Host texts break and end their lines with a bare LF; the writer
             // copies holder and group texts unchanged, so a text without its
             // final LF would run into the next record's line.
             text = std::string(text.c_str());  // the host keeps it up to a NUL
             text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-            if (!text.empty() && text.back() != '\n')
+            if (!text.empty() && text.back() != '\n') {
                 text += '\n';
+            }
             object_set_userdata(child, text.c_str());
         }
-        if (kind >= 2 || random.chance(8))
+        if (kind >= 2 || random.chance(8)) {
             add_random_scene(random, child, depth + 1, material);
+        }
     }
 }
 
 TEST_F(QxImportRobustness, RandomHostScenesExportReadably)
 {
-    const uint32_t kQxSeed = test_seed(kBaseQxSeed) * 5u;
+    const uint32_t k_qx_seed = test_seed(BASE_QX_SEED) * 5u;
     const std::string out_dir = temp_.path("scene");
     const std::string exported_qx = out_dir + "/s.qx";
     const int cases = case_count(25);
     int written_count = 0;
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();
-        Mutator random(kQxSeed + uint32_t(index), qx_tags());
+        Mutator random(k_qx_seed + uint32_t(index), qx_tags());
         const int material = host_palette_get_new_material_index(new_material_rgb(0x808080));
         add_random_scene(random, host_get_world(), 0, material);
-        CaseRecord record("qx_export", kQxSeed, index);
+        CaseRecord record("qx_export", k_qx_seed, index);
         record.add_file("scene.txt", standin::tree_text(host_get_world()));
         fs::remove_all(out_dir);
         fs::create_directories(out_dir);
@@ -368,8 +389,9 @@ TEST_F(QxImportRobustness, RandomHostScenesExportReadably)
             EXPECT_EQ(crlf_fault(bytes), "") << record.where();
         }
         for (const auto &entry : fs::directory_iterator(out_dir)) {
-            if (entry.path().extension() != ".lod")
+            if (entry.path().extension() != ".lod") {
                 continue;
+            }
             const std::string file = entry.path().string();
             record.add_file(entry.path().filename().string(), test_support::read_file(file));
             EXPECT_NE(import_file("LOD", file), nullptr)

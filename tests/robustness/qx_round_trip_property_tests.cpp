@@ -30,7 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const uint32_t kBaseRoundTripSeed = 4104;
+const uint32_t BASE_ROUND_TRIP_SEED = 4104;
 // Surfaces of the most corners whose corners fill a QX level's table.
 const int SURFACES_FILLING_A_LEVEL = LOD_QX_LOAD_MAX_VERTICES / LOD_MAX_CORNERS;
 static_assert(SURFACES_FILLING_A_LEVEL * LOD_MAX_CORNERS == LOD_QX_LOAD_MAX_VERTICES,
@@ -67,15 +67,17 @@ void rotation(Random &random, float r[9])
     const double angle = random.between(-3.0f, 3.0f);
     double axis[3] = {random.between(-1, 1), random.between(-1, 1), random.between(-1, 1) + 0.1};
     const double length = std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]);
-    for (double &a : axis)
+    for (double &a : axis) {
         a /= length;
+    }
     const double c = std::cos(angle), s = std::sin(angle), t = 1 - c;
     const double x = axis[0], y = axis[1], z = axis[2];
     const double m[9] = {t * x * x + c,     t * x * y - s * z, t * x * z + s * y,
                          t * x * y + s * z, t * y * y + c,     t * y * z - s * x,
                          t * x * z - s * y, t * y * z + s * x, t * z * z + c};
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 9; ++i) {
         r[i] = float(m[i]);
+    }
 }
 
 // ---- What is compared ----
@@ -88,8 +90,9 @@ int level_of(HostObject *mesh)
 {
     const std::string name = name_of(mesh);
     const size_t dot = name.find('.');
-    if (dot == std::string::npos || dot < 3)
+    if (dot == std::string::npos || dot < 3) {
         return -1;
+    }
     return std::atoi(name.substr(dot - 3, 3).c_str());
 }
 
@@ -101,9 +104,11 @@ void collect_levels(HostObject *object, LevelCorners &levels)
             continue;
         }
         std::vector<HostVertex> &corners = levels[level_of(child)];
-        for (HostSurface *surface : standin::object_surfaces(child))
-            for (HostList *node = surface->corners; node != nullptr; node = node->next)
+        for (HostSurface *surface : standin::object_surfaces(child)) {
+            for (HostList *node = surface->corners; node != nullptr; node = node->next) {
                 corners.push_back(*static_cast<SVertex *>(node->item)->vertex);
+            }
+        }
     }
 }
 
@@ -116,14 +121,17 @@ bool close(double expected, double actual)
 
 std::string level_differences(const LevelCorners &expected, const LevelCorners &actual)
 {
-    if (expected.size() != actual.size())
+    if (expected.size() != actual.size()) {
         return std::to_string(expected.size()) + " levels became " + std::to_string(actual.size());
+    }
     for (const auto &level : expected) {
         const auto found = actual.find(level.first);
-        if (found == actual.end())
+        if (found == actual.end()) {
             return "level " + std::to_string(level.first) + " is missing";
-        if (found->second.size() != level.second.size())
+        }
+        if (found->second.size() != level.second.size()) {
             return "level " + std::to_string(level.first) + " changed its corner count";
+        }
         for (size_t i = 0; i < level.second.size(); ++i) {
             const HostVertex &a = level.second[i];
             const HostVertex &b = found->second[i];
@@ -146,10 +154,12 @@ std::vector<std::string> dof_lines(const std::string &qx_text)
     std::istringstream in(qx_text);
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.pop_back();
-        if (line.compare(0, 4, "(dof") == 0)
+        }
+        if (line.compare(0, 4, "(dof") == 0) {
             lines.push_back(line);
+        }
     }
     return lines;
 }
@@ -170,8 +180,9 @@ DofParts split_dof_line(const std::string &line)
     parts.rest = rest == std::string::npos ? "" : line.substr(rest);
     std::istringstream in(line.substr(numbers + 1, rest - numbers - 1));
     std::string number;
-    while (std::getline(in, number, ','))
+    while (std::getline(in, number, ',')) {
         parts.numbers.push_back(std::strtod(number.c_str(), nullptr));
+    }
     return parts;
 }
 
@@ -179,17 +190,20 @@ DofParts split_dof_line(const std::string &line)
 std::string dof_differences(const std::vector<std::string> &first,
                             const std::vector<std::string> &second)
 {
-    if (first.size() != second.size())
+    if (first.size() != second.size()) {
         return std::to_string(first.size()) + " DOF lines became " + std::to_string(second.size());
+    }
     for (size_t i = 0; i < first.size(); ++i) {
         const DofParts a = split_dof_line(first[i]);
         const DofParts b = split_dof_line(second[i]);
         bool same =
             a.keyword == b.keyword && a.rest == b.rest && a.numbers.size() == b.numbers.size();
-        for (size_t n = 0; same && n < a.numbers.size(); ++n)
+        for (size_t n = 0; same && n < a.numbers.size(); ++n) {
             same = close(a.numbers[n], b.numbers[n]);
-        if (!same)
+        }
+        if (!same) {
             return "DOF line " + first[i] + " became " + second[i];
+        }
     }
     return "";
 }
@@ -204,8 +218,9 @@ class QxFileBuilder {
     {
         text_ = "[FileHeader]\n1 ; major\n0 ; minor\nRANDOM\n";
         const uint32_t models = 1 + random_.below(3);
-        for (uint32_t i = 0; i < models; ++i)
+        for (uint32_t i = 0; i < models; ++i) {
             add_model(0);
+        }
         return text_;
     }
     const std::map<std::string, std::string> &mesh_files() const { return mesh_files_; }
@@ -219,18 +234,21 @@ class QxFileBuilder {
             rotation(random_, r);
             const float scale = random_.chance(4) ? 2.0f : 1.0f;
             text_ += "[Matrix]\n";
-            for (int column = 0; column < 3; ++column)
+            for (int column = 0; column < 3; ++column) {
                 text_ += number(scale * r[column]) + " " + number(scale * r[3 + column]) + " " +
                          number(scale * r[6 + column]) + " 0\n";
+            }
             text_ += number(random_.between(-20, 20)) + " " + number(random_.between(-20, 20)) +
                      " " + number(random_.between(-20, 20)) + " 1\n";
         }
-        if (random_.chance(2))
+        if (random_.chance(2)) {
             text_ += "[Translate]\n" + number(random_.between(-9, 9)) + " " +
                      number(random_.between(-9, 9)) + " " + number(random_.between(-9, 9)) + "\n";
-        if (random_.chance(2))
+        }
+        if (random_.chance(2)) {
             text_ += "[Rotate]\n" + number(random_.between(-3, 3)) + " " +
                      number(random_.between(-3, 3)) + " " + number(random_.between(-3, 3)) + "\n";
+        }
     }
 
     void add_dofs()
@@ -251,8 +269,9 @@ class QxFileBuilder {
             text_ += number(random_.between(-2, 0)) + " " + number(random_.between(0, 2)) +
                      " ; min max\n" + name + "#\n";
         }
-        if (random_.chance(3))
+        if (random_.chance(3)) {
             text_ += "[Comment]\nplain comment " + std::to_string(random_.below(100)) + "\n#\n";
+        }
     }
 
     // Triangles about a centre of their own, one file vertex per corner.
@@ -263,10 +282,11 @@ class QxFileBuilder {
         const uint32_t triangles = 1 + random_.below(3);
         std::string vertices, surfaces;
         for (uint32_t t = 0; t < triangles; ++t) {
-            for (int corner = 0; corner < 3; ++corner)
+            for (int corner = 0; corner < 3; ++corner) {
                 vertices += number(centre[0] + random_.between(-2, 2)) + " " +
                             number(centre[1] + random_.between(-2, 2)) + " " +
                             number(centre[2] + random_.between(-2, 2)) + " 0 0 0 0 0\n";
+            }
             surfaces += "0888 0 3 10 00 0 0 1 " + std::to_string(3 * t) + " " +
                         std::to_string(3 * t + 1) + " " + std::to_string(3 * t + 2) + "\n";
         }
@@ -294,12 +314,14 @@ class QxFileBuilder {
             }
         }
         text_ += std::to_string(parts) + " ; Parts number\n[ENDGroup:0]\n";
-        if (parts < 0)
+        if (parts < 0) {
             return;
+        }
         text_ += "[Parts:" + std::to_string(parts) + "]\n";
         const uint32_t part_models = 1 + random_.below(2);
-        for (uint32_t i = 0; i < part_models; ++i)
+        for (uint32_t i = 0; i < part_models; ++i) {
             add_model(depth + 1);
+        }
         text_ += "[ENDParts:" + std::to_string(parts) + "]\n";
     }
 
@@ -326,8 +348,9 @@ class HostSceneBuilder {
             test_support::make_object(HOST_OBJECT_PLAIN, "[FileHeader]", host_get_world());
         object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nHOST\n");
         const uint32_t groups = 1 + random_.below(3);
-        for (uint32_t i = 0; i < groups; ++i)
+        for (uint32_t i = 0; i < groups; ++i) {
             add_group(host_get_world(), 0);
+        }
     }
     const std::vector<std::string> &dof_names() const { return dof_names_; }
 
@@ -335,12 +358,14 @@ class HostSceneBuilder {
     std::string url_text()
     {
         float r[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-        if (!random_.chance(3))
+        if (!random_.chance(3)) {
             rotation(random_, r);
+        }
         std::string text;
-        for (int row = 0; row < 3; ++row)
+        for (int row = 0; row < 3; ++row) {
             text += number(r[3 * row]) + " " + number(r[3 * row + 1]) + " " +
                     number(r[3 * row + 2]) + " " + number(random_.between(-5, 5)) + " ";
+        }
         return text + "0 0 0 1";
     }
 
@@ -351,16 +376,17 @@ class HostSceneBuilder {
         for (uint32_t i = 0; i < count; ++i) {
             const std::string name = "hinge" + std::to_string(dof_names_.size());
             dof_names_.push_back(name);
-            if (random_.chance(2))
+            if (random_.chance(2)) {
                 text += "(dofTranslate " + number(random_.between(-1, 1)) + "," +
                         number(random_.between(-1, 1)) + "," + number(random_.between(-1, 1)) +
                         ",-1.000000000,1.000000000 (" + name + "))\n";
-            else
+            } else {
                 text += "(dofRotate " + number(random_.between(-5, 5)) + "," +
                         number(random_.between(-5, 5)) + "," + number(random_.between(-5, 5)) +
                         "," + number(random_.between(-1, 1)) + "," +
                         number(random_.between(-1, 1)) + "," + number(random_.between(-1, 1)) +
                         ",-0.5000000000,0.5000000000 (" + name + "))\n";
+            }
         }
         return text + "built in the host\n#\n";
     }
@@ -373,12 +399,14 @@ class HostSceneBuilder {
         const float centre[3] = {random_.between(-8, 8), random_.between(-8, 8),
                                  random_.between(-8, 8)};
         const int corners = 3 * int(1 + random_.below(3));
-        for (int i = 0; i < corners; ++i)
+        for (int i = 0; i < corners; ++i) {
             test_support::add_vertex(mesh, centre[0] + random_.between(-2, 2),
                                      centre[1] + random_.between(-2, 2),
                                      centre[2] + random_.between(-2, 2));
-        for (int i = 0; i < corners; i += 3)
+        }
+        for (int i = 0; i < corners; i += 3) {
             test_support::add_surface(mesh, {i, i + 1, i + 2}, {}, {}, material_);
+        }
         object_calc_normals(mesh);
         object_set_url(mesh, url_text().c_str());
         object_set_userdata(mesh, "lodGate_2=100");
@@ -393,12 +421,14 @@ class HostSceneBuilder {
         object_set_url(group, url_text().c_str());
         object_set_userdata(group, data_text().c_str());
         const uint32_t levels = random_.chance(8) ? 0 : 1 + random_.below(5);
-        for (uint32_t i = 0; i < levels; ++i)
+        for (uint32_t i = 0; i < levels; ++i) {
             add_mesh(group);
+        }
         if (depth < 2 && random_.chance(3)) {
             const uint32_t parts = 1 + random_.below(2);
-            for (uint32_t i = 0; i < parts; ++i)
+            for (uint32_t i = 0; i < parts; ++i) {
                 add_group(group, depth + 1);
+            }
         }
     }
 
@@ -412,7 +442,7 @@ class HostSceneBuilder {
 // ---- Random scenes of every kind ----
 
 // Texts the importer keeps in its holders.
-const char *const kHeaderText = "[FileHeader]\n1 ; major\n0 ; minor\nANY\n";
+const char *const HEADER_TEXT = "[FileHeader]\n1 ; major\n0 ; minor\nANY\n";
 
 std::string texture_text(int index)
 {
@@ -467,10 +497,12 @@ class EveryKindSceneBuilder {
         const uint32_t top = 1 + random_.below(4);
         const uint32_t header_at = random_.below(top + 1);
         for (uint32_t i = 0; i <= top; ++i) {
-            if (i == header_at && !random_.chance(12))
-                add_holder(world, kHeaderText);
-            if (i < top)
+            if (i == header_at && !random_.chance(12)) {
+                add_holder(world, HEADER_TEXT);
+            }
+            if (i < top) {
                 add_any(world, 0);
+            }
         }
     }
 
@@ -481,25 +513,28 @@ class EveryKindSceneBuilder {
 
     std::string url_text()
     {
-        if (random_.chance(8))
+        if (random_.chance(8)) {
             return "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+        }
         // The matrix inverse works without pivoting, as the target system's:
         // a small pivot (elements 0 and 10 of a rotation) costs digits.
         float r[9];
-        do
+        do {
             rotation(random_, r);
-        while (std::fabs(r[0]) < 0.1f || std::fabs(r[8]) < 0.1f);
+        } while (std::fabs(r[0]) < 0.1f || std::fabs(r[8]) < 0.1f);
         std::string text;
-        for (int row = 0; row < 3; ++row)
+        for (int row = 0; row < 3; ++row) {
             text += number(r[3 * row]) + " " + number(r[3 * row + 1]) + " " +
                     number(r[3 * row + 2]) + " " + number(random_.between(-5, 5)) + " ";
+        }
         return text + "0 0 0 1";
     }
 
     void set_url(HostObject *object)
     {
-        if (random_.chance(6))
+        if (random_.chance(6)) {
             return;
+        }
         object_set_url(object,
                        odd() ? (random_.chance(2) ? "garbage" : "0 0 0") : url_text().c_str());
     }
@@ -532,21 +567,24 @@ class EveryKindSceneBuilder {
                                     number(random_.between(-1, 1)) + "," +
                                     number(random_.between(-1, 1)) + ",-1,1";
         const std::string name = "(joint" + counter() + ")";
-        if (random_.chance(2))
+        if (random_.chance(2)) {
             return "(dofTranslate " + numbers + (random_.chance(4) ? " )" : " " + name + ")");
+        }
         return "(dofRotate " + number(random_.between(-5, 5)) + ",0.5,2," + numbers + " " + name +
                ")";
     }
 
     std::string data_text(const std::string &model)
     {
-        if (random_.chance(3))
+        if (random_.chance(3)) {
             return random_.chance(2) ? "" : "\x01";  // "\x01": no data string at all
+        }
         if (!odd()) {
             std::string text = "[Comment]\n";
             const uint32_t lines = random_.below(3);
-            for (uint32_t i = 0; i < lines; ++i)
+            for (uint32_t i = 0; i < lines; ++i) {
                 text += dof_line() + "\n";
+            }
             return text + (random_.chance(2) ? "note " + counter() + "#\n" : "note\n#\n");
         }
         switch (random_.below(12)) {
@@ -561,14 +599,15 @@ class EveryKindSceneBuilder {
         case 8: return "[Comment]\n" + std::string(9000, 'x') + "\n#\n";
         case 9: return "[Translate]\n1 2 3\n";
         case 10: return "[FileReference]\n" + model + "\n";
-        default: return kHeaderText;
+        default: return HEADER_TEXT;
         }
     }
 
     void set_data(HostObject *object, const std::string &text)
     {
-        if (text != "\x01")
+        if (text != "\x01") {
             object_set_userdata(object, text.c_str());
+        }
     }
 
     std::string model_name_of(const char *name)
@@ -583,20 +622,21 @@ class EveryKindSceneBuilder {
     {
         const uint32_t kind = random_.below(100);
         const uint32_t meshes = depth == 0 ? 2 : 50;
-        if (kind < meshes)
+        if (kind < meshes) {
             add_mesh(parent, depth);
-        else if (kind < meshes + 12)
+        } else if (kind < meshes + 12) {
             add_empty_model(parent);
-        else if (kind < meshes + 20)
+        } else if (kind < meshes + 20) {
             add_holder(parent, random_.chance(3) ? texture_text(1 + int(random_.below(998))) : "");
-        else if (kind < meshes + 21)
+        } else if (kind < meshes + 21) {
             add_odd_holder(parent);
-        else if (kind < meshes + 22)
+        } else if (kind < meshes + 22) {
             test_support::make_object(HOST_OBJECT_PLAIN, nullptr, parent);  // nothing at all
-        else if (depth < 3)
+        } else if (depth < 3) {
             add_group(parent, depth);
-        else
+        } else {
             add_mesh(parent, depth);
+        }
     }
 
     void add_group(HostObject *parent, int depth)
@@ -608,8 +648,9 @@ class EveryKindSceneBuilder {
         set_url(group);
         set_data(group, data_text(model_name_of(name)));
         const uint32_t children = odd() ? 6 + random_.below(3) : 1 + random_.below(4);
-        for (uint32_t i = 0; i < children; ++i)
+        for (uint32_t i = 0; i < children; ++i) {
             add_any(group, depth + 1);
+        }
     }
 
     void add_empty_model(HostObject *parent)
@@ -620,10 +661,11 @@ class EveryKindSceneBuilder {
         set_url(model);
         const std::string model_text = model_name_of(name);
         // A file reference as an import makes one.
-        if (model_text.find('/') != std::string::npos && random_.chance(2))
+        if (model_text.find('/') != std::string::npos && random_.chance(2)) {
             set_data(model, "[FileReference]\n" + model_text + "\n");
-        else
+        } else {
             set_data(model, data_text(model_text));
+        }
     }
 
     void add_holder(HostObject *parent, const std::string &text)
@@ -632,14 +674,15 @@ class EveryKindSceneBuilder {
         const char *name = header ? "[FileHeader]" : "[TextureFile]";
         HostObject *holder = test_support::make_object(
             HOST_OBJECT_PLAIN, random_.chance(6) && !text.empty() ? nullptr : name, parent);
-        if (!text.empty())
+        if (!text.empty()) {
             object_set_userdata(holder, text.c_str());
+        }
     }
 
     void add_odd_holder(HostObject *parent)
     {
         const char *const texts[] = {
-            kHeaderText,  // a second header, mostly
+            HEADER_TEXT,  // a second header, mostly
             "[FileHeader]\n1 ; major\n",
             "[FileHeader]\n1 ; major\n0 ; minor\ntwo words\n",
             "[TextureFile]\nt.bmp\n1000 ; texindex\n1 ; width\n1 ; height\n"
@@ -696,16 +739,18 @@ class EveryKindSceneBuilder {
                 test_support::add_surface(mesh, corner_numbers, u, v, materials_[material]);
             surface_set_twosided(surface, int(random_.below(2)));
         }
-        if (surfaces == 0 || odd())
+        if (surfaces == 0 || odd()) {
             test_support::add_vertex(mesh, odd() ? INFINITY : 1.0f, 2.0f, 3.0f);
+        }
         object_calc_normals(mesh);
         set_url(mesh);
         object_set_userdata(mesh, "lodGate_2=100");
         if (odd() && depth < 3) {  // a mesh with children
-            if (random_.chance(2))
+            if (random_.chance(2)) {
                 add_empty_model(mesh);
-            else
+            } else {
                 add_holder(mesh, texture_text(500));
+            }
         }
     }
 
@@ -769,9 +814,10 @@ class QxRoundTrip : public test_support::HostTest {
         const std::string second = export_world(temp_.path("second"), record);
         record.add_file("second.qx", second);
         EXPECT_EQ(dof_differences(dof_lines(first), dof_lines(second)), "") << record.where();
-        for (const std::string &name : names)
+        for (const std::string &name : names) {
             EXPECT_NE(second.find("  " + name + ")\r\n"), std::string::npos)
                 << name << "; " << record.where();
+        }
     }
 
     test_support::TempDir temp_;
@@ -779,7 +825,7 @@ class QxRoundTrip : public test_support::HostTest {
 
 TEST_F(QxRoundTrip, RandomQxFilesKeepEveryLevelInPlaceAndEveryDofLine)
 {
-    const uint32_t seed = test_seed(kBaseRoundTripSeed);
+    const uint32_t seed = test_seed(BASE_ROUND_TRIP_SEED);
     const int cases = case_count(20);
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();
@@ -792,8 +838,9 @@ TEST_F(QxRoundTrip, RandomQxFilesKeepEveryLevelInPlaceAndEveryDofLine)
         const std::string qx = test_support::crlf(builder.build());
         record.add_file("r.qx", qx);
         test_support::write_file(source_dir + "/r.qx", qx);
-        for (const auto &mesh : builder.mesh_files())
+        for (const auto &mesh : builder.mesh_files()) {
             test_support::write_file(mesh.first, test_support::crlf(mesh.second));
+        }
 
         ASSERT_NO_FATAL_FAILURE(import_afresh(source_dir + "/r.qx", record));
         LevelCorners levels;
@@ -805,7 +852,7 @@ TEST_F(QxRoundTrip, RandomQxFilesKeepEveryLevelInPlaceAndEveryDofLine)
 
 TEST_F(QxRoundTrip, RandomHostScenesComeBackWhereTheyStood)
 {
-    const uint32_t seed = test_seed(kBaseRoundTripSeed) * 3u;
+    const uint32_t seed = test_seed(BASE_ROUND_TRIP_SEED) * 3u;
     const int cases = case_count(20);
     for (int index = 0; index < cases && !HasFailure(); ++index) {
         standin::reset_scene();
@@ -872,7 +919,7 @@ class EveryKindRoundTrip : public QxRoundTrip {
 
 TEST_F(EveryKindRoundTrip, ExportsReportWhatTheyLeaveOutOrReadBackWhole)
 {
-    const uint32_t seed = test_seed(kBaseRoundTripSeed) * 7u;
+    const uint32_t seed = test_seed(BASE_ROUND_TRIP_SEED) * 7u;
     const int cases = case_count(40);
     int whole = 0;
     for (int index = 0; index < cases && !HasFailure(); ++index) {
@@ -919,7 +966,7 @@ struct TableScene {
     HostObject *header(HostObject *parent) const
     {
         HostObject *holder = test_support::make_object(HOST_OBJECT_PLAIN, "[FileHeader]", parent);
-        object_set_userdata(holder, kHeaderText);
+        object_set_userdata(holder, HEADER_TEXT);
         return holder;
     }
 
@@ -927,8 +974,9 @@ struct TableScene {
     {
         HostObject *group = test_support::make_object(HOST_OBJECT_GROUP, name, parent);
         object_set_url(group, "0 -1 0 4 1 0 0 5 0 0 1 6 0 0 0 1");
-        if (data != nullptr)
+        if (data != nullptr) {
             object_set_userdata(group, data);
+        }
         return group;
     }
 
@@ -961,7 +1009,7 @@ struct TableScene {
         for (int s = 0; s < surfaces; ++s) {
             std::vector<int> corners;
             for (int c = 0; c < LOD_MAX_CORNERS; ++c) {
-                const double angle = 6.283185307 * c / LOD_MAX_CORNERS;
+                const double angle = 6.283185307 * c / int(LOD_MAX_CORNERS);
                 test_support::add_vertex(mesh, float(std::cos(angle)), float(std::sin(angle)),
                                          float(s) / 64.0f);
                 corners.push_back(LOD_MAX_CORNERS * s + c);

@@ -35,8 +35,9 @@ int case_count(int base)
 #endif
     if (const char *scale = std::getenv("VELTARO_ROBUSTNESS_SCALE")) {
         const int factor = std::atoi(scale);
-        if (factor > 0)
+        if (factor > 0) {
             cases *= factor;
+        }
     }
     return cases;
 }
@@ -51,7 +52,7 @@ uint32_t test_seed(uint32_t base)
 
 namespace {
 
-const char *const kLodSeeds[] = {
+const char *const LOD_SEEDS[] = {
     // The format's own triangle.
     "1 LODShape\n1\n250.000000\n3\n"
     "0.0000000000 0.0000000000 0.0000000000 0.0000000000 0.0000000000 0.0000000000 "
@@ -81,7 +82,7 @@ const char *const kLodSeeds[] = {
     "1 LODShape\n1\n0.000000\n0\n0\n",
 };
 
-const char *const kQxSeed =
+const char *const QX_SEED =
     "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n"
     "[TextureFile]\ntextures/camo.bmp\n1 ; texindex\n64 ; width\n64 ; height\n"
     "150.5000000 ; modelDist\n1f ; flags\n977 ; CRC\n"
@@ -119,14 +120,15 @@ const char *const kQxSeed =
 std::vector<std::string> lod_seed_files()
 {
     std::vector<std::string> seeds;
-    for (const char *seed : kLodSeeds)
+    for (const char *seed : LOD_SEEDS) {
         seeds.push_back(test_support::crlf(seed));
+    }
     return seeds;
 }
 
 std::string qx_seed_file()
 {
-    return test_support::crlf(kQxSeed);
+    return test_support::crlf(QX_SEED);
 }
 
 std::vector<std::string> lod_tags()
@@ -153,8 +155,9 @@ std::vector<HostObject *> objects_between(int first_probe, int second_probe)
 {
     std::vector<HostObject *> objects;
     for (int id = first_probe + 1; id < second_probe; ++id) {
-        if (HostObject *object = standin::object_by_id(id))
+        if (HostObject *object = standin::object_by_id(id)) {
             objects.push_back(object);
+        }
     }
     return objects;
 }
@@ -190,10 +193,12 @@ namespace {
 void snapshot_into(HostObject *object, VertexSnapshot &snapshot)
 {
     std::vector<HostVertex> &vertices = snapshot[object];
-    for (HostVertex *vertex : standin::object_vertices(object))
+    for (HostVertex *vertex : standin::object_vertices(object)) {
         vertices.push_back(*vertex);
-    for (HostObject *child : standin::object_children(object))
+    }
+    for (HostObject *child : standin::object_children(object)) {
         snapshot_into(child, snapshot);
+    }
 }
 
 bool same_float(float before, float after)
@@ -214,12 +219,14 @@ std::string vertex_changes(const VertexSnapshot &before, const VertexSnapshot &a
 {
     for (const auto &entry : before) {
         const auto found = after.find(entry.first);
-        if (found == after.end())
+        if (found == after.end()) {
             return "object " + name_of(entry.first) + " left the tree";
+        }
         const std::vector<HostVertex> &old_vertices = entry.second;
         const std::vector<HostVertex> &new_vertices = found->second;
-        if (old_vertices.size() != new_vertices.size())
+        if (old_vertices.size() != new_vertices.size()) {
             return "object " + name_of(entry.first) + " changed its vertex count";
+        }
         for (size_t i = 0; i < old_vertices.size(); ++i) {
             const HostVertex &a = old_vertices[i];
             const HostVertex &b = new_vertices[i];
@@ -240,12 +247,14 @@ std::string unreadable_mesh_refusal(HostObject *mesh)
 {
     const char *text = host_object_get_name(mesh);
     const std::string name = text != nullptr ? text : "(null)";
-    if (standin::object_vertices(mesh).empty())
+    if (standin::object_vertices(mesh).empty()) {
         return "can't export '" + name + "' as a LOD file: it has no vertices";
+    }
     bool any_corner = false, finite = true;
     for (HostSurface *surface : standin::object_surfaces(mesh)) {
-        if (surface_get_type(surface) != HOST_SURFACE_PLAIN)
+        if (surface_get_type(surface) != HOST_SURFACE_PLAIN) {
             continue;
+        }
         for (HostList *node = surface->corners; node != nullptr; node = node->next) {
             const SVertex *corner = static_cast<const SVertex *>(node->item);
             any_corner = true;
@@ -254,12 +263,14 @@ std::string unreadable_mesh_refusal(HostObject *mesh)
                      std::isfinite(corner->u) && std::isfinite(corner->v);
         }
     }
-    if (!any_corner)
+    if (!any_corner) {
         return "can't export '" + name + "' as a LOD file: it has no surface with corners";
-    if (!finite)
+    }
+    if (!finite) {
         return "the mesh of '" + name +
                "' has a vertex that is not a finite number; it is not "
                "written";
+    }
     return "";
 }
 

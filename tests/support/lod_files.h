@@ -41,18 +41,19 @@ const float LOD_CASE_DISTANCE = 250.0f;
 const char *const LOD_CASE_KEY = "lodGate_2=250.0000000";
 
 struct LodFileCase {
-    LodFileCase(std::string name_, std::string text_, LodResult result_, int vertices_,
-                int surfaces_, std::string why_ = "", std::string qx_printed_ = "")
-        : name(std::move(name_)), text(std::move(text_)), result(result_), vertices(vertices_),
-          surfaces(surfaces_), why(std::move(why_)), qx_printed(std::move(qx_printed_))
+    LodFileCase(std::string case_name, std::string file_text, LodResult expected, int vertices_read,
+                int surfaces_read, std::string reason = "", std::string printed = "")
+        : name(std::move(case_name)), text(std::move(file_text)), result(expected),
+          vertices(vertices_read), surfaces(surfaces_read), why(std::move(reason)),
+          qx_printed(std::move(printed))
     {}
 
     std::string name;
     std::string text;  // the file's bytes
-    LodResult result;
+    LodResult result = LOD_OK;
     // For LOD_OK: the vertices and surfaces read (0 otherwise).
-    int vertices;
-    int surfaces;
+    int vertices = 0;
+    int surfaces = 0;
     // Otherwise why, as the reading core says it (lod_read_failure_text)
     // and the QX importer prints it.
     std::string why;

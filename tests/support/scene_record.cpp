@@ -44,8 +44,9 @@ SurfaceRecord record_surface(HostSurface *surface)
         // The scenes here keep these two floats within what the file holds.
         record.colour |= (unsigned(int(material->colour_high * 16.0f)) & 0xFu) << 24;
         record.texture_index = int(material->texture_index);
-        if (material->name != nullptr)
+        if (material->name != nullptr) {
             (void)std::sscanf(material->name, "%*d,%d,%x", &record.aux_value, &record.flags);
+        }
     }
     record.flags &= 0x67u;  // neither the two-sided bit nor the axis bits
     return record;
@@ -57,23 +58,26 @@ MeshRecord record_mesh(HostObject *mesh)
     record.name = text_of(host_object_get_name(mesh));
     record.children = standin::object_children(mesh).size();
     for (HostSurface *surface : standin::object_surfaces(mesh)) {
-        if (surface_get_type(surface) != HOST_SURFACE_PLAIN || surface->corner_count == 0)
+        if (surface_get_type(surface) != HOST_SURFACE_PLAIN || surface->corner_count == 0) {
             continue;
+        }
         record.surfaces.push_back(record_surface(surface));
-        for (HostList *node = surface->corners; node != nullptr; node = node->next)
+        for (HostList *node = surface->corners; node != nullptr; node = node->next) {
             record.corners.push_back(*static_cast<const SVertex *>(node->item)->vertex);
+        }
     }
     return record;
 }
 
 void record_holder(const std::string &text, SceneRecord &scene)
 {
-    if (starts_with(text, "[FileHeader]"))
+    if (starts_with(text, "[FileHeader]")) {
         scene.headers.push_back(text);
-    else if (starts_with(text, "[TextureFile]"))
+    } else if (starts_with(text, "[TextureFile]")) {
         scene.textures += text;
-    else if (!text.empty())
+    } else if (!text.empty()) {
         scene.other_holder_texts.push_back(text);
+    }
 }
 
 void record_children(const std::vector<HostObject *> &children, ModelRecord *owner,
@@ -95,8 +99,9 @@ void record_children(const std::vector<HostObject *> &children, ModelRecord *own
                 record_holder(data, scene);
                 continue;
             }
-            if (name == nullptr && data.empty())
+            if (name == nullptr && data.empty()) {
                 continue;  // nothing to give back
+            }
         }
         ModelRecord model;
         model.name = model_name_of(child);
@@ -110,12 +115,13 @@ std::string quoted(const std::string &text)
 {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '\n')
+        if (c == '\n') {
             out += "\\n";
-        else if (c == '\r')
+        } else if (c == '\r') {
             out += "\\r";
-        else
+        } else {
             out += c;
+        }
     }
     return out.size() > 200 ? out.substr(0, 200) + "...\"" : out + "\"";
 }
@@ -157,8 +163,9 @@ std::vector<std::string> split_lines(const std::string &text)
         const size_t lf = text.find('\n', start);
         lines.push_back(
             text.substr(start, lf == std::string::npos ? std::string::npos : lf - start));
-        if (lf == std::string::npos)
+        if (lf == std::string::npos) {
             return lines;
+        }
         start = lf + 1;
     }
 }
@@ -168,13 +175,15 @@ std::string data_differences(const std::string &before, const std::string &after
     const std::vector<std::string> a = split_lines(before), b = split_lines(after);
     bool same = a.size() == b.size();
     for (size_t i = 0; same && i < a.size(); ++i) {
-        if (a[i] == b[i])
+        if (a[i] == b[i]) {
             continue;
+        }
         DofLine x, y;
         same = parse_dof_line(a[i], x) && parse_dof_line(b[i], y) && x.keyword == y.keyword &&
                x.rest == y.rest;
-        for (size_t n = 0; same && n < x.numbers.size(); ++n)
+        for (size_t n = 0; same && n < x.numbers.size(); ++n) {
             same = close_enough(x.numbers[n], y.numbers[n]);
+        }
     }
     return same ? "" : "data string " + quoted(before) + " became " + quoted(after);
 }
@@ -182,31 +191,35 @@ std::string data_differences(const std::string &before, const std::string &after
 std::string surface_differences(const SurfaceRecord &a, const SurfaceRecord &b)
 {
     std::ostringstream text;
-    if (a.corners != b.corners)
+    if (a.corners != b.corners) {
         text << "corner count " << a.corners << " became " << b.corners;
-    else if (a.two_sided != b.two_sided)
+    } else if (a.two_sided != b.two_sided) {
         text << "two-sided " << a.two_sided << " became " << b.two_sided;
-    else if (a.colour != b.colour || a.texture_index != b.texture_index ||
-             a.aux_value != b.aux_value || a.flags != b.flags)
+    } else if (a.colour != b.colour || a.texture_index != b.texture_index ||
+               a.aux_value != b.aux_value || a.flags != b.flags) {
         text << std::hex << "material " << a.colour << "/" << std::dec << a.texture_index << "/"
              << a.aux_value << "/" << std::hex << a.flags << " became " << b.colour << "/"
              << std::dec << b.texture_index << "/" << b.aux_value << "/" << std::hex << b.flags;
+    }
     return text.str();
 }
 
 std::string mesh_differences(const MeshRecord &a, const MeshRecord &b)
 {
     const std::string where = "mesh " + quoted(a.name) + ": ";
-    if (a.children != b.children)
+    if (a.children != b.children) {
         return where + std::to_string(a.children) + " children became " +
                std::to_string(b.children);
-    if (a.surfaces.size() != b.surfaces.size())
+    }
+    if (a.surfaces.size() != b.surfaces.size()) {
         return where + std::to_string(a.surfaces.size()) + " surfaces became " +
                std::to_string(b.surfaces.size());
+    }
     for (size_t i = 0; i < a.surfaces.size(); ++i) {
         const std::string difference = surface_differences(a.surfaces[i], b.surfaces[i]);
-        if (!difference.empty())
+        if (!difference.empty()) {
             return where + "surface " + std::to_string(i) + ": " + difference;
+        }
     }
     for (size_t i = 0; i < a.corners.size(); ++i) {
         const HostVertex &p = a.corners[i], &q = b.corners[i];
@@ -225,12 +238,14 @@ template <typename Record, typename Compare>
 std::string list_differences(const char *what, const std::vector<Record> &a,
                              const std::vector<Record> &b, Compare compare)
 {
-    if (a.size() != b.size())
+    if (a.size() != b.size()) {
         return std::to_string(a.size()) + " " + what + " became " + std::to_string(b.size());
+    }
     for (size_t i = 0; i < a.size(); ++i) {
         const std::string difference = compare(a[i], b[i]);
-        if (!difference.empty())
+        if (!difference.empty()) {
             return difference;
+        }
     }
     return "";
 }
@@ -238,13 +253,16 @@ std::string list_differences(const char *what, const std::vector<Record> &a,
 std::string model_differences(const ModelRecord &a, const ModelRecord &b)
 {
     const std::string where = "model " + quoted(a.name) + ": ";
-    if (a.name != b.name)
+    if (a.name != b.name) {
         return where + "its name became " + quoted(b.name);
+    }
     std::string difference = data_differences(a.data, b.data);
-    if (difference.empty())
+    if (difference.empty()) {
         difference = list_differences("meshes", a.meshes, b.meshes, mesh_differences);
-    if (difference.empty())
+    }
+    if (difference.empty()) {
         difference = list_differences("part models", a.parts, b.parts, model_differences);
+    }
     return difference.empty() ? "" : where + difference;
 }
 
@@ -271,17 +289,21 @@ bool close_enough(double expected, double actual)
 
 std::string scene_differences(const SceneRecord &before, const SceneRecord &after)
 {
-    if (!before.headers.empty() && before.headers != after.headers)
+    if (!before.headers.empty() && before.headers != after.headers) {
         return std::to_string(before.headers.size()) + " header texts, the first " +
                quoted(before.headers[0]) + ", became " + std::to_string(after.headers.size());
-    if (before.textures != after.textures)
+    }
+    if (before.textures != after.textures) {
         return "texture texts " + quoted(before.textures) + " became " + quoted(after.textures);
-    if (!before.other_holder_texts.empty())
+    }
+    if (!before.other_holder_texts.empty()) {
         return "holder text " + quoted(before.other_holder_texts[0]) + " is gone";
+    }
     std::string difference = list_differences("meshes outside models", before.loose_meshes,
                                               after.loose_meshes, mesh_differences);
-    if (difference.empty())
+    if (difference.empty()) {
         difference = list_differences("models", before.models, after.models, model_differences);
+    }
     return difference;
 }
 
@@ -291,8 +313,9 @@ std::string mesh_file_faults(const std::string &qx_text, const std::string &fold
     std::vector<std::string> lines;
     for (size_t start = 0; start < qx_text.size();) {
         size_t end = qx_text.find("\r\n", start);
-        if (end == std::string::npos)
+        if (end == std::string::npos) {
             end = qx_text.size();
+        }
         lines.push_back(qx_text.substr(start, end - start));
         start = end + 2;
     }
@@ -302,8 +325,9 @@ std::string mesh_file_faults(const std::string &qx_text, const std::string &fold
         const std::string &line = lines[i];
         if (starts_with(line, "[LOD:")) {
             const int level = std::atoi(line.c_str() + 5);
-            if (!written.insert(level).second)
+            if (!written.insert(level).second) {
                 return "two [LOD:" + std::to_string(level) + "] lines";
+            }
             ++i;
         } else if (line == "[Comment]") {
             for (++i; i < lines.size() && lines[i].find('#') == std::string::npos; ++i) {
@@ -318,13 +342,16 @@ std::string mesh_file_faults(const std::string &qx_text, const std::string &fold
         } else if (line == "[Model]") {
             for (size_t slot = i + 2; slot < i + 7 && slot < lines.size(); ++slot) {
                 const int level = std::atoi(lines[slot].c_str());
-                if (level == -1)
+                if (level == -1) {
                     continue;
-                if (!written.count(level))
+                }
+                if (!written.count(level)) {
                     return "a slot names level " + std::to_string(level) + ", written by no " +
                            "[LOD:n] line";
-                if (!in_slots.insert(level).second)
+                }
+                if (!in_slots.insert(level).second) {
                     return "two slots name level " + std::to_string(level);
+                }
             }
             i += 8;
         } else {
@@ -343,8 +370,9 @@ std::string mesh_file_faults(const std::string &qx_text, const std::string &fold
     for (const auto &entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() == ".lod" && name.size() > stem.size() + 4 &&
-            name.compare(0, stem.size(), stem) == 0 && !named.count(name))
+            name.compare(0, stem.size(), stem) == 0 && !named.count(name)) {
             return "mesh file " + name + " is named by no [LOD:n] line";
+        }
     }
     return "";
 }
@@ -356,8 +384,9 @@ void collect_names(HostObject *object, std::set<std::string> &names)
     for (HostObject *child : standin::object_children(object)) {
         const char *name = host_object_get_name(child);
         names.insert(name != nullptr ? "'" + std::string(name) + "'" : "'(no name)'");
-        if (name == nullptr)
+        if (name == nullptr) {
             names.insert("'(null)'");
+        }
         collect_names(child, names);
     }
 }
@@ -370,10 +399,13 @@ bool a_dialog_names_an_object(const std::vector<std::string> &dialogs, HostObjec
     std::set<std::string> names;
     collect_names(world, names);
     names.insert("'" + path + "'");
-    for (const std::string &dialog : dialogs)
-        for (const std::string &name : names)
-            if (dialog.find(name) != std::string::npos)
+    for (const std::string &dialog : dialogs) {
+        for (const std::string &name : names) {
+            if (dialog.find(name) != std::string::npos) {
                 return true;
+            }
+        }
+    }
     return false;
 }
 

@@ -17,16 +17,16 @@ namespace test_support {
 namespace fs = std::filesystem;
 
 #if defined(_WIN32)
-static const char *const module_suffix = ".dll";
+static const char *const MODULE_SUFFIX = ".dll";
 #elif defined(__APPLE__)
-static const char *const module_suffix = ".dylib";
+static const char *const MODULE_SUFFIX = ".dylib";
 #else
-static const char *const module_suffix = ".so";
+static const char *const MODULE_SUFFIX = ".so";
 #endif
 
 std::string plugin_path(const std::string &name)
 {
-    return std::string(VELTARO_PLUGIN_DIR) + "/" + name + module_suffix;
+    return std::string(VELTARO_PLUGIN_DIR) + "/" + name + MODULE_SUFFIX;
 }
 
 void ensure_plugin_loaded(const std::string &name)
@@ -48,8 +48,9 @@ class HostWitness : public ::testing::EmptyTestEventListener {
     // with the test.
     void OnTestEnd(const ::testing::TestInfo &) override
     {
-        for (const std::string &fault : standin::take_host_faults())
+        for (const std::string &fault : standin::take_host_faults()) {
             ADD_FAILURE() << "host fault: " << fault;
+        }
     }
 };
 
@@ -57,12 +58,12 @@ class HostWitness : public ::testing::EmptyTestEventListener {
 
 bool install_host_witness()
 {
-    static const bool installed = [] {
+    static const bool INSTALLED = [] {
         standin::set_fault_mode(standin::FaultMode::record);
         ::testing::UnitTest::GetInstance()->listeners().Append(new HostWitness);
         return true;
     }();
-    return installed;
+    return INSTALLED;
 }
 
 void expect_file_registration(const FileRegistration &expected)
@@ -89,8 +90,9 @@ int open_descriptor_count()
     const int descriptor_limit = 2048;  // msvcrt's
     int count = 0;
     for (int fd = 0; fd < descriptor_limit; ++fd) {
-        if (_get_osfhandle(fd) != -1)
+        if (_get_osfhandle(fd) != -1) {
             ++count;
+        }
     }
     return count;
 }
@@ -99,8 +101,9 @@ int open_descriptor_count()
 {
     std::error_code failure;
     std::filesystem::directory_iterator entries("/proc/self/fd", failure);
-    if (failure)
+    if (failure) {
         return -1;
+    }
     int count = 0;
     for (const auto &entry : entries) {
         (void)entry;
@@ -113,8 +116,9 @@ int open_descriptor_count()
 std::string read_file(const std::string &path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
         return "";
+    }
     std::ostringstream bytes;
     bytes << in.rdbuf();
     return bytes.str();
@@ -138,8 +142,9 @@ std::string crlf(const std::string &text)
     std::string out;
     out.reserve(text.size() + text.size() / 16);
     for (char c : text) {
-        if (c == '\n')
+        if (c == '\n') {
             out += '\r';
+        }
         out += c;
     }
     return out;
@@ -194,8 +199,9 @@ TempDir::TempDir()
             dir_ = candidate.string();
             return;
         }
-        if (failure)
+        if (failure) {
             throw fs::filesystem_error("cannot make a temporary directory", candidate, failure);
+        }
     }
 }
 
@@ -252,10 +258,12 @@ StdoutCapture::StdoutCapture()
     capture.file = open_capture_file();
     capture.saved_fd = capture.file ? dup(STDOUT_FILENO) : -1;
     if (capture.saved_fd < 0 || dup2(fileno(capture.file), STDOUT_FILENO) < 0) {
-        if (capture.saved_fd >= 0)
+        if (capture.saved_fd >= 0) {
             close(capture.saved_fd);
-        if (capture.file)
+        }
+        if (capture.file) {
             std::fclose(capture.file);
+        }
         ADD_FAILURE() << "cannot capture standard output";
         active_ = false;
         return;
@@ -270,8 +278,9 @@ StdoutCapture::~StdoutCapture()
 
 std::string StdoutCapture::text()
 {
-    if (!active_)
+    if (!active_) {
         return text_;
+    }
     active_ = false;
     std::fflush(stdout);
     const Capture capture = captures.back();  // captures end innermost first
@@ -281,8 +290,9 @@ std::string StdoutCapture::text()
     std::rewind(capture.file);
     char buffer[4096];
     size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, capture.file)) > 0)
+    while ((got = std::fread(buffer, 1, sizeof buffer, capture.file)) > 0) {
         text_.append(buffer, got);
+    }
     std::fclose(capture.file);
     return text_;
 }
@@ -310,12 +320,15 @@ std::string url_of(HostObject *object)
 HostObject *make_object(int type, const char *name, HostObject *parent)
 {
     HostObject *object = new_object(type);
-    if (!object)
+    if (!object) {
         return nullptr;
-    if (name)
+    }
+    if (name) {
         object_set_name(object, name);
-    if (parent)
+    }
+    if (parent) {
         object_add_child(parent, object);
+    }
     return object;
 }
 

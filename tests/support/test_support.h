@@ -88,7 +88,7 @@ class StdoutCapture {
 // (standin::FaultMode::record): a test ends failed, each fault named, unless
 // it has taken the faults it expects with standin::take_host_faults().
 bool install_host_witness();
-inline const bool host_witness_installed = install_host_witness();
+inline const bool HOST_WITNESS_INSTALLED = install_host_witness();
 
 // Fixture: a fresh scene for every test.
 class HostTest : public ::testing::Test {

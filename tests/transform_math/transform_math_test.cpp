@@ -15,8 +15,9 @@ const float QUARTER_COS = (float)std::cos((double)QUARTER_TURN);
 void set_matrix(float *m, std::initializer_list<float> values)
 {
     int i = 0;
-    for (float value : values)
+    for (float value : values) {
         m[i++] = value;
+    }
 }
 
 void translation(float *m, float x, float y, float z)
@@ -40,7 +41,7 @@ struct MatrixCase {
     float tolerance;  // 0: bit-exact float comparison
 };
 
-const MatrixCase matrix_cases[] = {
+const MatrixCase MATRIX_CASES[] = {
     {"identity",
      [](float *out) { matrix_identity(out); },
      {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, 0},
@@ -176,8 +177,9 @@ const MatrixCase matrix_cases[] = {
          float separate[16];
          matrix_invert(m, separate);
          matrix_invert(m, m);
-         for (int i = 0; i < 16; i++)
+         for (int i = 0; i < 16; ++i) {
              out[i] = (std::memcmp(&m[i], &separate[i], sizeof(float)) == 0) ? 1.0f : 0.0f;
+}
      },
      {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
     {"copy_keeps_every_bit",
@@ -188,8 +190,9 @@ const MatrixCase matrix_cases[] = {
          float src[16], dst[16];
          std::memcpy(src, bits, sizeof src);
          matrix_copy(dst, src);
-         for (int i = 0; i < 16; i++)
+         for (int i = 0; i < 16; ++i) {
              out[i] = (std::memcmp(&dst[i], &src[i], sizeof(float)) == 0) ? 1.0f : 0.0f;
+}
      },
      {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 0},
     {"copy_in_place",
@@ -212,15 +215,16 @@ TEST_P(MatrixTable, GivesExpectedElements)
     const MatrixCase &c = GetParam();
     float out[16];
     c.run(out);
-    for (int i = 0; i < 16; i++) {
-        if (c.tolerance == 0)
+    for (int i = 0; i < 16; ++i) {
+        if (c.tolerance == 0) {
             EXPECT_EQ(out[i], c.expected[i]) << "element " << i;
-        else
+        } else {
             EXPECT_NEAR(out[i], c.expected[i], c.tolerance) << "element " << i;
+        }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(TransformMath, MatrixTable, ::testing::ValuesIn(matrix_cases),
+INSTANTIATE_TEST_SUITE_P(TransformMath, MatrixTable, ::testing::ValuesIn(MATRIX_CASES),
                          [](const ::testing::TestParamInfo<MatrixCase> &param) {
                              return std::string(param.param.name);
                          });
@@ -232,7 +236,7 @@ struct VectorCase {
     float expected[4];
 };
 
-const VectorCase vector_cases[] = {
+const VectorCase VECTOR_CASES[] = {
     {"quarter_turn_about_z_takes_x_to_y",
      quarter_turn_about_z,
      {1, 0, 0, 1},
@@ -298,11 +302,12 @@ TEST_P(VectorTable, TransformsAsExpected)
     float m[16], out[4];
     c.build(m);
     matrix_transform(out, c.in, m);
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(out[i], c.expected[i]) << "component " << i;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(TransformMath, VectorTable, ::testing::ValuesIn(vector_cases),
+INSTANTIATE_TEST_SUITE_P(TransformMath, VectorTable, ::testing::ValuesIn(VECTOR_CASES),
                          [](const ::testing::TestParamInfo<VectorCase> &param) {
                              return std::string(param.param.name);
                          });
@@ -315,9 +320,11 @@ TEST(TransformMath, QuarterTurnCosineIsTheFloatJustAbovePiHalf)
 
 bool all_finite(const float *m, int first, int count)
 {
-    for (int i = first; i < first + count; i++)
-        if (!std::isfinite(m[i]))
+    for (int i = first; i < first + count; ++i) {
+        if (!std::isfinite(m[i])) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -326,8 +333,9 @@ TEST(TransformMath, SingularUpperBlockGivesNanRowsWithoutReport)
     float m[16], out[16];
     set_matrix(m, {1, 2, 3, 0, 2, 4, 6, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     matrix_invert(m, out);
-    for (int i = 0; i < 12; i++)
+    for (int i = 0; i < 12; ++i) {
         EXPECT_TRUE(std::isnan(out[i])) << "element " << i << " = " << out[i];
+    }
     EXPECT_EQ(out[12], 0.0f);
     EXPECT_EQ(out[13], 0.0f);
     EXPECT_EQ(out[14], 0.0f);

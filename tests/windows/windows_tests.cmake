@@ -55,10 +55,10 @@ endif()
 # a three-line test with one GTEST_SKIP dies the same way, while the same
 # suites skip cleanly under wine64. So there the tests that would skip, those
 # that need the Tcl interpreter the Windows stand-in host lacks, are left out.
-set(VELTARO_EMULATION_LEFT_OUT_host_tests "host_tcl.*:host_executable.*")
+set(VELTARO_EMULATION_LEFT_OUT_host_tests "HostTcl.*:HostExecutable.*")
 set(VELTARO_EMULATION_LEFT_OUT_lodgate_2_tests
-  "LodGateTest.MenuEntryRunsThePreviewWithTheExampleScript"
-  "LodGateTest.PreviewsAnImportedQxSceneThroughTheMenu")
+  "LodGate.MenuEntryRunsThePreviewWithTheExampleScript"
+  "LodGate.PreviewsAnImportedQxSceneThroughTheMenu")
 
 # A deliverable imports the host functions from "standin_host.exe"
 # (VELTARO_HOST_MODULE), and Windows resolves that name against the process's

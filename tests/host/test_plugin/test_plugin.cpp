@@ -1,7 +1,7 @@
 /* A deliverable built only for the host's tests: the shared frame with a
  * Tools-menu command, so the loader, the frame and the host's `host` Tcl
  * command can be checked without any real deliverable. */
-#include <stdio.h>
+#include <cstdio>
 
 #include "plugin_frame.h"
 
@@ -11,6 +11,6 @@ static void test_plugin_command(void)
     display_message("test_plugin_command ran");
 }
 
-extern const PluginRow plugin_row = plugin_tools_command(
+extern const PluginRow PLUGIN_ROW = plugin_tools_command(
     "test_plugin_command", test_plugin_command, "TestPlugin", "host test_plugin_command",
     "runs the test command", "Test Plugin - Version 1.0");
