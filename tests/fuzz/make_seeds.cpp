@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lod_files.h"
 #include "lod_mesh.h"
 #include "qx_dof_line.h"
 #include "qx_format.h"
@@ -78,19 +79,20 @@ std::string read_example(const char *name)
 std::string lod_text(int vertices, const std::vector<int> &triangle_starts,
                      const std::string &word = "LODShape", int texture_index = 0)
 {
-    std::string text = "1 " + word + "\n1\n100.000000\n" + std::to_string(vertices) + "\n";
+    std::vector<std::string> vertex_lines;
     for (int i = 0; i < vertices; ++i) {
-        text += i % 3 == 0   ? "0 0 0 0 0 0 0 0\n"
-                : i % 3 == 1 ? "1 0 0 0 0 0 1 0\n"
-                             : "0 1 0 0 0 0 0 1\n";
+        vertex_lines.push_back(i % 3 == 0   ? "0 0 0 0 0 0 0 0"
+                               : i % 3 == 1 ? "1 0 0 0 0 0 1 0"
+                                            : "0 1 0 0 0 0 0 1");
     }
-    text += std::to_string(triangle_starts.size()) + "\n";
+    std::vector<std::string> surface_lines;
     for (int first : triangle_starts) {
-        text += "0888 " + std::to_string(texture_index) + " 3 10 90 0 0 1 " +
-                std::to_string(first) + " " + std::to_string(first + 1) + " " +
-                std::to_string(first + 2) + "\n";
+        surface_lines.push_back("0888 " + std::to_string(texture_index) + " 3 10 90 0 0 1 " +
+                                std::to_string(first) + " " + std::to_string(first + 1) + " " +
+                                std::to_string(first + 2));
     }
-    return text;
+    return test_support::lod_file_with_word(word, "100.000000", vertex_lines, surface_lines,
+                                            test_support::LF);
 }
 
 std::vector<int> triangles(int count)

@@ -5,7 +5,15 @@ namespace test_support {
 std::string lod_file(const std::string &distance, const std::vector<std::string> &vertices,
                      const std::vector<std::string> &surfaces, const std::string &line_end)
 {
-    std::string text = "1 LODShape" + line_end + "1" + line_end + distance + line_end +
+    return lod_file_with_word("LODShape", distance, vertices, surfaces, line_end);
+}
+
+std::string lod_file_with_word(const std::string &word, const std::string &distance,
+                               const std::vector<std::string> &vertices,
+                               const std::vector<std::string> &surfaces,
+                               const std::string &line_end)
+{
+    std::string text = "1 " + word + line_end + "1" + line_end + distance + line_end +
                        std::to_string(vertices.size()) + line_end;
     for (const std::string &vertex : vertices) {
         text += vertex + line_end;

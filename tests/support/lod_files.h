@@ -19,6 +19,11 @@ const char *const LF = "\n";
 // lines and the surface lines with their counts, each line ended by line_end.
 std::string lod_file(const std::string &distance, const std::vector<std::string> &vertices,
                      const std::vector<std::string> &surfaces, const std::string &line_end);
+// The same with another word than "LODShape" in the header.
+std::string lod_file_with_word(const std::string &word, const std::string &distance,
+                               const std::vector<std::string> &vertices,
+                               const std::vector<std::string> &surfaces,
+                               const std::string &line_end);
 
 // Vertex lines whose x is the vertex's number and whose u is that number
 // and a half: "7 0 0 0 0 0 7.5 0.25".
