@@ -339,6 +339,11 @@ const std::string HEADER_HOLDER = record('O') + record('N', "[FileHeader]") +
 void mesh_writer_seeds(const char *target, const std::string &select, bool qx)
 {
     const std::string prefix = qx ? HEADER_HOLDER : "";
+    // A corner on a vertex that is not a finite number: refused, not written.
+    seed(target, "non_finite_corner",
+         prefix + mesh_scene(0, {surface_over({0, 1, 2})},
+                             select + record('V', "inf 0 nan") + record('V', "1 0 0") +
+                                 record('V', "0 1 0")));
     limit_pair(target, "source_vertices", LOD_MAX_SOURCE_VERTICES,
                [&](int n) { return prefix + mesh_scene(n, fans(1, 3, n), select); });
     limit_pair(target, "surfaces", LOD_MAX_SURFACES,
