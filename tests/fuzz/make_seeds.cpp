@@ -446,6 +446,10 @@ void qx_export_seeds(const std::string &tank)
                  record('N', "door001.lod") + record('V', "0 0 0") + record('V', "1 0 0") +
                  record('V', "0 1 0") + record('S', plain_surface("0 1") + " 0 0 0 1 1 0 2 0 1") +
                  record('<')));
+    // A file reference as an import makes one: written as a [FileReference].
+    seed(target, "tank_file_reference",
+         tank + GROUP_OBJECT + record('N', "[9]ref") + record('D', "[FileReference]\nref\n") +
+             record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"));
     seed(target, "holders_anywhere",
          record('O') + record('N', "[TextureFile]") + record('D', "[TextureFile]\nt/a.bmp\n") +
              tank + record('O') + record('d') + record('O') + record('N', "[FileHeader]"));
