@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "lod_mesh.h"
 #include "standin_host.h"
 #include "test_support.h"
 
@@ -32,7 +33,6 @@ constexpr int SMALLEST_SIZE = 750;
 constexpr int LARGEST_SIZE = 12000;
 constexpr int CORNERS_PER_SURFACE = 4;
 
-const char *const IDENTITY_URL = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 const char *const STDOUT_NOTE =
     "the deliverables' standard output (a line per exported vertex) goes to the "
     "null device while they are timed";
@@ -163,7 +163,7 @@ HostObject *make_grid_mesh(const char *name, int corners, int palette_index, Hos
     }
     object_calc_normals(mesh);
     object_set_userdata(mesh, "lodGate_2=250.0000000");
-    object_set_url(mesh, IDENTITY_URL);
+    object_set_url(mesh, LOD_IDENTITY_URL_TEXT);
     return mesh;
 }
 
@@ -176,7 +176,7 @@ int make_qx_scene(int corners)
     HostObject *header = test_support::make_object(HOST_OBJECT_PLAIN, "[FileHeader]", world);
     object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nBENCH\n");
     HostObject *group = test_support::make_object(HOST_OBJECT_GROUP, "[0]bench", world);
-    object_set_url(group, IDENTITY_URL);
+    object_set_url(group, LOD_IDENTITY_URL_TEXT);
     const int material = add_palette_material();
     make_grid_mesh("bench001.lod", corners, material, group);
     make_grid_mesh("bench002.lod", corners / 2, material, group);

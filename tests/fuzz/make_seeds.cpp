@@ -442,20 +442,20 @@ void qx_export_seeds(const std::string &tank)
     seed(target, "tank_dof_texts",
          tank + (GROUP_OBJECT + record('N', "[9]door L/R") +
                  record('D', "[Comment]\n(dofRotate 0,0,0,0,1,0,-1,1 door)\n#\n") +
-                 record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1") + record('>') + record('O') +
+                 record('U', LOD_IDENTITY_URL_TEXT) + record('>') + record('O') +
                  record('N', "door001.lod") + record('V', "0 0 0") + record('V', "1 0 0") +
                  record('V', "0 1 0") + record('S', plain_surface("0 1") + " 0 0 0 1 1 0 2 0 1") +
                  record('<')));
     // A file reference as an import makes one: written as a [FileReference].
     seed(target, "tank_file_reference",
          tank + GROUP_OBJECT + record('N', "[9]ref") + record('D', "[FileReference]\nref\n") +
-             record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1"));
+             record('U', LOD_IDENTITY_URL_TEXT));
     seed(target, "holders_anywhere",
          record('O') + record('N', "[TextureFile]") + record('D', "[TextureFile]\nt/a.bmp\n") +
              tank + record('O') + record('d') + record('O') + record('N', "[FileHeader]"));
     mesh_writer_seeds(target, "", true);
     // The limits' scenes hold a header holder and what reaches the limit.
-    const std::string identity = record('U', "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1");
+    const std::string identity = record('U', LOD_IDENTITY_URL_TEXT);
     limit_pair(target, "lods", QX_MAX_LODS, [&](int n) {
         std::string script =
             record('M', "8421504 0 0 0,10,00") + GROUP_OBJECT + record('N', "[0]m") + record('>');

@@ -5,6 +5,7 @@
 
 #include "lod_files.h"
 #include "lod_fixture.h"
+#include "lod_mesh.h"
 
 namespace {
 
@@ -14,8 +15,6 @@ using test_support::lod_file;
 using test_support::numbered_vertices;
 using test_support::read_file;
 using test_support::write_file;
-
-const char IDENTITY_URL[] = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 
 class MeshReader : public LodHostTest {};
 
@@ -66,7 +65,7 @@ TEST_F(MeshReader, ImportsTheTriangle)
     ASSERT_NE(object, nullptr);
     EXPECT_STREQ(host_object_get_name(object), "triangle.lod");
     EXPECT_STREQ(host_object_get_data(object), "lodGate_2=250.0000000");
-    EXPECT_STREQ(host_object_get_url(object), IDENTITY_URL);
+    EXPECT_STREQ(host_object_get_url(object), LOD_IDENTITY_URL_TEXT);
     EXPECT_EQ(describe(object), "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
                                 "s two_sided 1 corners 0(0,0) 1(1,0) 2(0,1) material 0 "
                                 "rgb 808080 texture 0 high 0 name 0,10,80\n");
@@ -191,7 +190,7 @@ TEST_F(MeshReader, EmptyTablesGiveAnEmptyObject)
     EXPECT_TRUE(standin::object_surfaces(object).empty());
     EXPECT_STREQ(host_object_get_name(object), "empty.lod");
     EXPECT_STREQ(host_object_get_data(object), "lodGate_2=0.0000000000");
-    EXPECT_STREQ(host_object_get_url(object), IDENTITY_URL);
+    EXPECT_STREQ(host_object_get_url(object), LOD_IDENTITY_URL_TEXT);
     EXPECT_EQ(standin::status_line(), "Done.");
 }
 

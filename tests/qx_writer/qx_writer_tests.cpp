@@ -31,8 +31,6 @@ using test_support::file_exists;
 using test_support::make_object;
 using test_support::read_file;
 
-const char *const IDENTITY_URL = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
-
 class QxWriter : public test_support::HostTest {
   protected:
     void SetUp() override
@@ -45,7 +43,7 @@ class QxWriter : public test_support::HostTest {
     // A one-triangle mesh object spanning x -1..1 and y base..base+1, so its
     // centre is (0, base + 0.5, 0).
     HostObject *make_mesh(const char *name, HostObject *parent, float base = 0.0f,
-                          const char *url = IDENTITY_URL)
+                          const char *url = LOD_IDENTITY_URL_TEXT)
     {
         HostObject *mesh = make_object(HOST_OBJECT_PLAIN, name, parent);
         add_vertex(mesh, -1, base, 0);
@@ -152,10 +150,10 @@ TEST_F(QxWriter, WritesTheTankExampleByteForByte)
     object_set_userdata(header, "[FileHeader]\n1 ; major\n0 ; minor\nTANK\n");
     HostObject *tank = make_object(HOST_OBJECT_GROUP, "[0]tank", world);
     object_set_userdata(tank, "[Comment]\nhull#\n");
-    object_set_url(tank, IDENTITY_URL);
+    object_set_url(tank, LOD_IDENTITY_URL_TEXT);
     make_mesh("tank001.lod", tank, 0.0f);
     HostObject *turret = make_object(HOST_OBJECT_GROUP, "[1]turret", tank);
-    object_set_url(turret, IDENTITY_URL);
+    object_set_url(turret, LOD_IDENTITY_URL_TEXT);
     make_mesh("tank003.lod", turret, 1.0f);
 
     test_support::WorkingDirectory here(temp_.dir());
@@ -615,11 +613,11 @@ TEST_F(QxWriter, DofLinesTooLongWithTenDigitsAreWrittenShort)
          "[Comment]\n(dofTranslate 1.000000000,0.0000000000,0.0000000000,-2.000000000,"
          "2.000000000  s)\n#\n",
          ""},
-        {"identity keeps the typed numbers", IDENTITY_URL, "[Comment]\n" + typed + "#\n",
+        {"identity keeps the typed numbers", LOD_IDENTITY_URL_TEXT, "[Comment]\n" + typed + "#\n",
          "[Comment]\n" + typed + "#\n", ""},
         {"turned numbers in their shortest form", quarter_turn, "[Comment]\n" + typed + "#\n",
          "[Comment]\n" + repeat_line("(dofTranslate 1,0,0,-2,2 s)", 110) + "#\n", ""},
-        {"at the limit", IDENTITY_URL, "[Comment]\n" + at_limit + "#\n",
+        {"at the limit", LOD_IDENTITY_URL_TEXT, "[Comment]\n" + at_limit + "#\n",
          "[Comment]\n" + at_limit + "#\n", ""},
         // Left out, so that the file still imports.
         {"too long once mapped", moved, "[Comment]\n" + at_limit + "#\n", "",
@@ -753,7 +751,7 @@ TEST_F(QxWriter, MeshVerticesComeBackExactly)
          "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1",
          {{1000.1f, -2000.3f, 0.7f}, {1001.7f, -1999.9f, 0.3f}, {1000.9f, -2001.1f, 1.9f}}},
         {"one infinite vertex",
-         IDENTITY_URL,
+         LOD_IDENTITY_URL_TEXT,
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {INFINITY, 0.5f, 0}}},
     };
     for (const Case &c : cases) {
@@ -846,7 +844,7 @@ TEST_F(QxWriter, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBlock)
     add_vertex(first, 2, 0, 0);
     add_vertex(first, 0, 2, 0);
     add_surface(first, {0, 1, 2}, {}, {}, material_);
-    object_set_url(first, IDENTITY_URL);
+    object_set_url(first, LOD_IDENTITY_URL_TEXT);
     HostObject *second = make_object(HOST_OBJECT_PLAIN, "g002.lod", group);
     add_vertex(second, 0, 0, 0);
     add_vertex(second, 1, 0, 0);
@@ -1080,11 +1078,11 @@ TEST_F(QxWriter, TooLongTextsAreReportedAndNeverOverrun)
     const std::string long_name = "[0]" + std::string(size_t(QX_NAME_SIZE), 'n');
     make_object(HOST_OBJECT_GROUP, long_name.c_str(), world);
     HostObject *big = make_object(HOST_OBJECT_GROUP, "[1]big", world);
-    object_set_url(big, IDENTITY_URL);
+    object_set_url(big, LOD_IDENTITY_URL_TEXT);
     const std::string big_data = "[Comment]\n" + std::string(40000, 'x') + "\n#\n";
     object_set_userdata(big, big_data.c_str());
     HostObject *long_line = make_object(HOST_OBJECT_GROUP, "[2]line", world);
-    object_set_url(long_line, IDENTITY_URL);
+    object_set_url(long_line, LOD_IDENTITY_URL_TEXT);
     const std::string line_data =
         "[Comment]\n(dofTranslate 0,1,0,-2,2 (" + std::string(9000, 'y') + "))\n#\n";
     object_set_userdata(long_line, line_data.c_str());

@@ -13,7 +13,6 @@ namespace robustness {
 namespace {
 
 const uint32_t BASE_LOD_SEED = 20261217;
-const char *const IDENTITY_URL = "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
 
 class LodImportRobustness : public test_support::HostTest {
   protected:
@@ -43,7 +42,7 @@ void check_imported_mesh(HostObject *object, const std::vector<HostObject *> &ma
     const char *data = host_object_get_data(object);
     EXPECT_TRUE(data != nullptr && starts_with(data, "lodGate_2=")) << record.where();
     const char *url = host_object_get_url(object);
-    EXPECT_TRUE(url != nullptr && std::string(url) == IDENTITY_URL) << record.where();
+    EXPECT_TRUE(url != nullptr && std::string(url) == LOD_IDENTITY_URL_TEXT) << record.where();
     const std::vector<HostVertex *> vertices = standin::object_vertices(object);
     EXPECT_LE(vertices.size(), size_t(LOD_IMPORT_MAX_VERTICES)) << record.where();
     const std::set<const HostVertex *> own(vertices.begin(), vertices.end());

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "lod_mesh.h"
 #include "mutator.h"
 #include "robustness_support.h"
 
@@ -289,7 +290,7 @@ TEST_F(QxImportRobustness, MutantsImportSoundlyOrFailCleanlyAndExportReadably)
 const char *const SCENE_NAMES[] = {"[0]tank", "[12]turret",   "tank001.lod",   "hull.lod",
                                    "x",       "[FileHeader]", "[TextureFile]", "[3]ref/other.qx",
                                    "",        "[1]SW Dmg",    nullptr};
-const char *const URLS[] = {"1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0",
+const char *const URLS[] = {LOD_IDENTITY_URL_TEXT,
                             "0.6 -0.8 0 3 0.8 0.6 0 4 0 0 1 5 0 0 0 1",
                             "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1",
                             "1e30 0 0 0 0 1e-30 0 0 0 0 1 0 0 0 0 1",

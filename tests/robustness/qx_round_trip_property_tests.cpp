@@ -514,7 +514,7 @@ class EveryKindSceneBuilder {
     std::string url_text()
     {
         if (random_.chance(8)) {
-            return "1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0 0.0 0.0 0.0 0.0 1.0";
+            return LOD_IDENTITY_URL_TEXT;
         }
         // The matrix inverse works without pivoting, as the target system's:
         // a small pivot (elements 0 and 10 of a rotation) costs digits.
