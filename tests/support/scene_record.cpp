@@ -1,5 +1,6 @@
 #include "scene_record.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,13 @@ std::string model_name_of(HostObject *object)
     return bracket == std::string::npos ? name : name.substr(bracket + 1);
 }
 
+// A float as the LOD writer puts it into one of the file's int fields:
+// truncated, and INT_MIN where no int holds it.
+int file_int(float value)
+{
+    return value >= -2147483648.0f && value < 2147483648.0f ? int(value) : INT_MIN;
+}
+
 SurfaceRecord record_surface(HostSurface *surface)
 {
     SurfaceRecord record;
@@ -41,9 +49,8 @@ SurfaceRecord record_surface(HostSurface *surface)
     record.colour = host_material_index_to_rgb(surface->palette_index) & 0xF0F0F0u;
     record.aux_value = 10;
     if (material != nullptr) {
-        // The scenes here keep these two floats within what the file holds.
-        record.colour |= (unsigned(int(material->colour_high * 16.0f)) & 0xFu) << 24;
-        record.texture_index = int(material->texture_index);
+        record.colour |= (unsigned(file_int(material->colour_high * 16.0f)) & 0xFu) << 24;
+        record.texture_index = file_int(material->texture_index);
         if (material->name != nullptr) {
             (void)std::sscanf(material->name, "%*d,%d,%x", &record.aux_value, &record.flags);
         }
