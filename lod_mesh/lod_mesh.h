@@ -107,7 +107,8 @@ typedef enum LodResult {
     LOD_OBJECT_REFUSED,        /* the writer's tables cannot hold the object */
     LOD_WRITE_ERROR,           /* the stream reported an error on writing or closing */
     LOD_NAME_TOO_LONG,         /* the file's name does not fit the reader's buffer */
-    LOD_TEXTURE_BEYOND_TABLE   /* a surface's texture index is past the caller's texture table */
+    LOD_TEXTURE_BEYOND_TABLE,  /* a surface's texture index is past the caller's texture table */
+    LOD_WRITTEN_WITH_LOSS      /* written, but an import would not read all of it back */
 } LodResult;
 
 /* What a result says, to follow the name of the record it is about where it

@@ -23,6 +23,7 @@ const char *lod_result_text(LodResult result)
     case LOD_WRITE_ERROR: return "the stream reported an error on writing or closing";
     case LOD_NAME_TOO_LONG: return "has a name longer than the reader takes";
     case LOD_TEXTURE_BEYOND_TABLE: return "has a texture index past the texture table";
+    case LOD_WRITTEN_WITH_LOSS: return "was written, but does not read back whole";
     }
     return "unknown result";
 }

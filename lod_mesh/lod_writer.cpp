@@ -1,5 +1,6 @@
 #include "lod_writer.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -438,14 +439,36 @@ static LodResult lod_write_tables(const char *path, const LodWriterTables *table
     return LOD_OK;
 }
 
+/* An import reads a texture index as unsigned: a negative one (or one that
+ * no int holds, written as the smallest int) comes back as another. The
+ * file keeps it as it stands; the dialog says what does not come back. */
+static LodResult lod_report_texture_indices(const LodWriterTables *tables, HostObject *object)
+{
+    for (int i = 0; i < tables->surface_count; ++i) {
+        if (tables->surfaces[i].texture_index < 0) {
+            windows_message_dialog("the mesh of '%s' has a surface whose texture index %d is "
+                                   "outside the 0 to %d an import reads back; it is written as "
+                                   "it stands",
+                                   lod_printable_name(object), tables->surfaces[i].texture_index,
+                                   INT_MAX);
+            return LOD_WRITTEN_WITH_LOSS;
+        }
+    }
+    return LOD_OK;
+}
+
 LodResult lod_write_file(const char *path, HostObject *object, const char *vertex_message)
 {
     LodWriterTables *tables = &lod_writer_tables;
-    const LodResult result = lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
-    if (result != LOD_OK) {
-        return result; /* refused with a dialog; an earlier file of that name is kept */
+    const LodResult collected = lod_collect_object(tables, object, LOD_MAX_OUTPUT_VERTICES);
+    if (collected != LOD_OK) {
+        return collected; /* refused with a dialog; an earlier file of that name is kept */
     }
-    return lod_write_tables(path, tables, object, vertex_message);
+    const LodResult written = lod_write_tables(path, tables, object, vertex_message);
+    if (written != LOD_OK) {
+        return written;
+    }
+    return lod_report_texture_indices(tables, object);
 }
 
 LodResult lod_write_moved_file(const char *path, HostObject *object, const char *vertex_message)

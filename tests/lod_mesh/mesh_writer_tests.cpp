@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -109,7 +110,8 @@ TEST_F(MeshWriter, SurfacesWithoutCornersAreLeftOutSoTheFileReadsBack)
 
 // The surface line that the exporter writes for a triangle whose one surface
 // has this palette index, two-sided state and the normal (0,0,1).
-std::string exported_surface_line(const std::string &path, int palette_index, bool two_sided)
+std::string exported_surface_line(const std::string &path, int palette_index, bool two_sided,
+                                  int *result = nullptr)
 {
     HostObject *object = test_support::make_object(HOST_OBJECT_PLAIN, "surface", nullptr);
     test_support::add_vertex(object, 0, 0, 0);
@@ -118,8 +120,10 @@ std::string exported_surface_line(const std::string &path, int palette_index, bo
     HostSurface *surface = test_support::add_surface(object, {0, 1, 2}, {}, {}, palette_index);
     surface_set_twosided(surface, two_sided ? 1 : 0);
     surface->normal_z = 1;
-    if (lod_test::export_selected(object, path) != 1) {
-        return "(not exported)";
+    std::remove(path.c_str());
+    const int exported = lod_test::export_selected(object, path);
+    if (result != nullptr) {
+        *result = exported;
     }
     const std::vector<std::string> lines = lod_test::crlf_lines(read_file(path));
     return lines.size() == 9 ? lines[8] : "(" + std::to_string(lines.size()) + " lines)";
@@ -162,21 +166,33 @@ TEST_F(MeshWriter, SurfaceIntegersAtTheirExtremesAreWrittenInFull)
         const char *material_name;
         bool two_sided;
         const char *surface_start;  // normal (0,0,1): the Z bit is always added
+        // A texture index that an import reads as another (it reads the
+        // index as unsigned) is written as it stands and reported.
+        const char *dialog;
     };
     const Case cases[] = {
         {0x808080, NAN, 4096.0f, "1,-2147483648,ffffffff", true,
-         "10000888 -2147483648 3 -2147483648 ffffffff "},
-        {0x808080, -7.9f, 0.5f, "1,2147483647,0", false, "8888 -7 3 2147483647 10 "},
-        {0x808080, 2147483520.0f, 0, "1,0,5", false, "0888 2147483520 3 0 15 "},
-        {0x000000, 0, 0, "1,-1,1", false, "0000 0 3 -1 11 "},
-        {0xffffff, 15.0f, 0.9375f, "1,10,7f", true, "ffff 15 3 10 ff "},
+         "10000888 -2147483648 3 -2147483648 ffffffff ",
+         "the mesh of 'surface' has a surface whose texture index -2147483648 is outside the 0 "
+         "to 2147483647 an import reads back; it is written as it stands"},
+        {0x808080, -7.9f, 0.5f, "1,2147483647,0", false, "8888 -7 3 2147483647 10 ",
+         "the mesh of 'surface' has a surface whose texture index -7 is outside the 0 to "
+         "2147483647 an import reads back; it is written as it stands"},
+        {0x808080, 2147483520.0f, 0, "1,0,5", false, "0888 2147483520 3 0 15 ", nullptr},
+        {0x000000, 0, 0, "1,-1,1", false, "0000 0 3 -1 11 ", nullptr},
+        {0xffffff, 15.0f, 0.9375f, "1,10,7f", true, "ffff 15 3 10 ff ", nullptr},
     };
     for (const Case &c : cases) {
         standin::reset_scene();
         const int index =
             lod_test::add_material(c.rgb, c.texture_index, c.colour_high, c.material_name);
-        EXPECT_EQ(exported_surface_line(temp_.path("extreme.lod"), index, c.two_sided),
+        int result = -1;
+        EXPECT_EQ(exported_surface_line(temp_.path("extreme.lod"), index, c.two_sided, &result),
                   std::string(c.surface_start) + "0.0000000000 0.0000000000 1.000000000 0 1 2 ")
+            << c.material_name;
+        EXPECT_EQ(result, c.dialog ? 0 : 1) << c.material_name;
+        EXPECT_EQ(standin::dialogs(),
+                  c.dialog ? std::vector<std::string>{c.dialog} : std::vector<std::string>{})
             << c.material_name;
     }
 }

@@ -119,7 +119,7 @@ void expect_a_text_each(Result first, Result last, const char *(*text_of)(Result
 
 TEST(ResultTexts, EveryLodResultHasATextOfItsOwn)
 {
-    expect_a_text_each(LOD_OK, LOD_TEXTURE_BEYOND_TABLE, lod_result_text);
+    expect_a_text_each(LOD_OK, LOD_WRITTEN_WITH_LOSS, lod_result_text);
 }
 
 TEST(ResultTexts, EveryQxResultHasATextOfItsOwn)

@@ -260,8 +260,15 @@ TEST_F(LodImportRobustness, RandomHostMeshesExportReadably)
             EXPECT_EQ(written, 0) << record.where();
         }
         if (written != 1) {
-            EXPECT_EQ(standin::dialogs().size(), 1u) << record.where();
-            EXPECT_FALSE(test_support::file_exists(path)) << record.where();
+            // Refused, no file; or written as far as it goes, and said so.
+            const std::vector<std::string> dialogs = standin::dialogs();
+            ASSERT_EQ(dialogs.size(), 1u) << record.where();
+            const std::string as_it_stands = "it is written as it stands";
+            const bool kept = dialogs[0].size() >= as_it_stands.size() &&
+                              dialogs[0].compare(dialogs[0].size() - as_it_stands.size(),
+                                                 as_it_stands.size(), as_it_stands) == 0;
+            EXPECT_EQ(test_support::file_exists(path), kept) << dialogs[0] << record.where();
+            written_count += kept ? 1 : 0;
             continue;
         }
         ++written_count;
@@ -272,7 +279,7 @@ TEST_F(LodImportRobustness, RandomHostMeshesExportReadably)
         EXPECT_EQ(open_descriptor_count(), descriptors) << record.where();
         check_round_trip(mesh, again, record);
     }
-    std::printf("%d cases: %d written\n", cases, written_count);
+    std::printf("%d cases: %d written (whole or as far as a file holds)\n", cases, written_count);
     if (!HasFailure()) {
         EXPECT_GT(written_count, cases / 3);
     }

@@ -371,13 +371,17 @@ std::string mesh_file_faults(const std::string &qx_text, const std::string &fold
         std::snprintf(number, sizeof number, "%.3d", level);
         named.insert(fs::path(base_path + number + ".lod").filename().string());
     }
-    // A mesh file's name is the base's and a number; the QX file itself may
-    // end in ".lod" too.
+    // A mesh file's name is the base's, a number and ".lod"; the QX file
+    // itself may end in ".lod" too, after a '.' that the number has not.
     const std::string stem = fs::path(base_path).filename().string();
     for (const auto &entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (entry.path().extension() == ".lod" && name.size() > stem.size() + 4 &&
-            name.compare(0, stem.size(), stem) == 0 && !named.count(name)) {
+        if (entry.path().extension() != ".lod" || name.size() <= stem.size() + 4 ||
+            name.compare(0, stem.size(), stem) != 0) {
+            continue;
+        }
+        const std::string number = name.substr(stem.size(), name.size() - stem.size() - 4);
+        if (number.find_first_not_of("0123456789") == std::string::npos && !named.count(name)) {
             return "mesh file " + name + " is named by no [LOD:n] line";
         }
     }
