@@ -779,6 +779,14 @@ int export_qx_file(const char *path, HostObject *object)
             "are named after the path cut at that '.', as '" QX_LOD_FILE_NAME_FORMAT "'",
             path, qx->base_path, qx->first_level_written);
     }
+    /* The file's lines hold no line break: each reference to a mesh file
+     * would read back as two lines, and a later import would not find it. */
+    if (qx->mesh_files_written > 0 && strpbrk(qx->base_path, "\r\n") != nullptr) {
+        windows_message_dialog("the path '%s' holds a line break: the file's references to its "
+                               "mesh files break with it, and a later import will not find them",
+                               path);
+        return 0;
+    }
     /* No header of our own: only an imported file has one to copy. */
     if (header_missing) {
         windows_message_dialog("the file '%s' has no [FileHeader] record; a later import will "

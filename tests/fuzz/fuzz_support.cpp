@@ -271,7 +271,10 @@ void qx_export_reads_back(const robustness::SceneRecord &scene, const std::strin
     const std::string base = path.substr(0, path.find('.'));
     const fs::path folder = fs::path(base).parent_path();
     std::error_code failure;
-    if (fs::is_directory(folder, failure)) {
+    // A line break in the base path breaks every mesh file reference: the
+    // export says so and returns 0, and then the references need not hold.
+    const bool references_break = base.find_first_of("\r\n") != std::string::npos;
+    if (fs::is_directory(folder, failure) && !(references_break && result == 0)) {
         const std::string faults = robustness::mesh_file_faults(text, folder.string(), base);
         if (!faults.empty()) {
             finding("QX export's mesh files: " + faults);

@@ -411,9 +411,14 @@ TEST_F(QxWriter, LineBreaksInNamesAndPathBecomeCrLf)
     const std::string base_text = crlf(temp_.path(stem));
 
     ASSERT_EQ(run_export(path, host_get_world()), 0);
-    EXPECT_EQ(standin::dialogs(),
-              std::vector<std::string>{"the model name of '[0]two\nlines' holds a line break; "
-                                       "only its first line is written"});
+    std::vector<std::string> dialogs = {"the model name of '[0]two\nlines' holds a line break; "
+                                        "only its first line is written"};
+#if !defined(_WIN32)
+    dialogs.push_back("the path '" + path +
+                      "' holds a line break: the file's references to its mesh files break "
+                      "with it, and a later import will not find them");
+#endif
+    EXPECT_EQ(standin::dialogs(), dialogs);
     const std::string text = read_file(path);
     EXPECT_EQ(crlf_fault(text), "") << text;
     EXPECT_EQ(text.substr(0, text.find("[Group:0]")),
