@@ -1,5 +1,6 @@
 #include "scene_record.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -228,9 +229,17 @@ std::string mesh_differences(const MeshRecord &a, const MeshRecord &b)
             return where + "surface " + std::to_string(i) + ": " + difference;
         }
     }
+    // The export moves a mesh into its frame in floats: a corner keeps its
+    // place to within a float's precision of the mesh's largest coordinate.
+    double largest = 0;
+    for (const HostVertex &p : a.corners) {
+        largest = std::max(
+            {largest, std::fabs(double(p.x)), std::fabs(double(p.y)), std::fabs(double(p.z))});
+    }
     for (size_t i = 0; i < a.corners.size(); ++i) {
         const HostVertex &p = a.corners[i], &q = b.corners[i];
-        if (!close_enough(p.x, q.x) || !close_enough(p.y, q.y) || !close_enough(p.z, q.z)) {
+        if (!close_enough(p.x, q.x, largest) || !close_enough(p.y, q.y, largest) ||
+            !close_enough(p.z, q.z, largest)) {
             std::ostringstream text;
             text.precision(9);
             text << where << "corner " << i << " moved from (" << p.x << ", " << p.y << ", " << p.z
@@ -289,9 +298,10 @@ SceneRecord record_object(HostObject *object)
     return scene;
 }
 
-bool close_enough(double expected, double actual)
+bool close_enough(double expected, double actual, double scale)
 {
-    return std::fabs(expected - actual) <= 2e-3 + 1e-4 * std::fabs(expected);
+    return std::fabs(expected - actual) <=
+           2e-3 + 1e-4 * std::max(std::fabs(expected), std::fabs(scale));
 }
 
 std::string scene_differences(const SceneRecord &before, const SceneRecord &after)

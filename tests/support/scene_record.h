@@ -67,8 +67,9 @@ SceneRecord record_object(HostObject *object);
 std::string scene_differences(const SceneRecord &before, const SceneRecord &after);
 
 // Float precision at the scene's size: turning a mesh back into its frame
-// divides by the URL matrix's pivots, and a small one costs digits.
-bool close_enough(double expected, double actual);
+// divides by the URL matrix's pivots, and a small one costs digits. scale:
+// the largest magnitude the numbers were computed with (0: expected's own).
+bool close_enough(double expected, double actual, double scale = 0);
 
 // Empty when the QX file text and the mesh files in its folder keep the
 // export's promises: no two [LOD:n] lines name one file, every mesh file
