@@ -65,6 +65,10 @@ MeshRecord record_mesh(HostObject *mesh)
     MeshRecord record;
     record.name = text_of(host_object_get_name(mesh));
     record.children = standin::object_children(mesh).size();
+    for (const HostVertex *vertex : standin::object_vertices(mesh)) {
+        record.scale = std::max({record.scale, std::fabs(double(vertex->x)),
+                                 std::fabs(double(vertex->y)), std::fabs(double(vertex->z))});
+    }
     for (HostSurface *surface : standin::object_surfaces(mesh)) {
         if (surface_get_type(surface) != HOST_SURFACE_PLAIN || surface->corner_count == 0) {
             continue;
@@ -231,7 +235,7 @@ std::string mesh_differences(const MeshRecord &a, const MeshRecord &b)
     }
     // The export moves a mesh into its frame in floats: a corner keeps its
     // place to within a float's precision of the mesh's largest coordinate.
-    double largest = 0;
+    double largest = a.scale;
     for (const HostVertex &p : a.corners) {
         largest = std::max(
             {largest, std::fabs(double(p.x)), std::fabs(double(p.y)), std::fabs(double(p.z))});

@@ -33,6 +33,9 @@ struct MeshRecord {
     std::vector<HostVertex> corners;  // positions of every corner, surface by surface
     std::vector<SurfaceRecord> surfaces;
     size_t children = 0;  // a mesh's children do not travel
+    // The largest magnitude of any vertex's coordinate, corner or not: the
+    // export moves the mesh into a frame at the centre of all its vertices.
+    double scale = 0;
 };
 
 struct ModelRecord {
