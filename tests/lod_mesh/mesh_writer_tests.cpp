@@ -109,7 +109,8 @@ TEST_F(MeshWriter, SurfacesWithoutCornersAreLeftOutSoTheFileReadsBack)
 }
 
 // The surface line that the exporter writes for a triangle whose one surface
-// has this palette index, two-sided state and the normal (0,0,1).
+// has this palette index, two-sided state and the normal (0,0,1); result,
+// when given, takes what the export returned (the file is read either way).
 std::string exported_surface_line(const std::string &path, int palette_index, bool two_sided,
                                   int *result = nullptr)
 {
@@ -122,6 +123,9 @@ std::string exported_surface_line(const std::string &path, int palette_index, bo
     surface->normal_z = 1;
     std::remove(path.c_str());
     const int exported = lod_test::export_selected(object, path);
+    if (result == nullptr && exported != 1) {
+        return "(not exported)";  // a caller that takes no result expects a whole export
+    }
     if (result != nullptr) {
         *result = exported;
     }
