@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <vector>
 
@@ -319,13 +321,12 @@ void lod_export_reads_back(const robustness::SceneRecord &scene, const std::stri
 
 size_t find(const uint8_t *data, size_t size, const char *separator)
 {
-    const size_t length = std::strlen(separator);
-    for (size_t at = 0; at + length <= size; ++at) {
-        if (std::memcmp(data + at, separator, length) == 0) {
-            return at;
-        }
-    }
-    return size;
+    // Not memcmp at every place: libFuzzer hooks memcmp, and that hook over
+    // a large input took a tenth of the QX import target's time.
+    const uint8_t *end = data + size;
+    const uint8_t *mark = reinterpret_cast<const uint8_t *>(separator);
+    const std::boyer_moore_horspool_searcher searcher(mark, mark + std::strlen(separator));
+    return size_t(std::search(data, end, searcher) - data);
 }
 
 }  // namespace fuzz_support

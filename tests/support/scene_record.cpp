@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 namespace robustness {
 
@@ -119,7 +120,7 @@ void record_children(const std::vector<HostObject *> &children, ModelRecord *own
         model.name = model_name_of(child);
         model.data = data;
         record_children(standin::object_children(child), &model, scene);
-        (owner != nullptr ? owner->parts : scene.models).push_back(model);
+        (owner != nullptr ? owner->parts : scene.models).push_back(std::move(model));
     }
 }
 
