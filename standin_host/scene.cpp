@@ -690,7 +690,14 @@ extern "C" void object_add_child(HostObject *parent, HostObject *child)
     if (!parent || !child || child == scene().world) {
         return;
     }
-    for (HostObject *up = parent; up; up = up->parent) {
+    // A cycle needs child to be parent or one of parent's ancestors, and an
+    // ancestor has children: for a leaf, as every new object is, there is no
+    // walk up a deep tree, which made building one quadratic.
+    if (parent == child) {
+        return;
+    }
+    for (HostObject *up = child->children.count > 0 ? parent->parent : nullptr; up;
+         up = up->parent) {
         if (up == child) {
             return;  // would make a cycle
         }

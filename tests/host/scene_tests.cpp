@@ -285,13 +285,16 @@ TEST_F(HostScene, AddChildMovesAndRefusesCycles)
     object_add_child(q, r);  // moves from p to q
     EXPECT_TRUE(standin::object_children(p).empty());
     EXPECT_EQ(standin::object_children(q), std::vector<HostObject *>{r});
+    HostObject *s = make_object(HOST_OBJECT_GROUP, "s", r);
     object_add_child(r, q);  // q is r's parent: a cycle
+    object_add_child(s, q);  // q is s's grandparent: a cycle too
     object_add_child(r, r);
     object_add_child(p, world);
     object_add_child(p, nullptr);
     object_add_child(nullptr, p);
     EXPECT_EQ(standin::object_parent(q), world);
     EXPECT_EQ(standin::object_parent(r), q);
+    EXPECT_EQ(standin::object_parent(s), r);
     EXPECT_EQ(standin::object_parent(world), nullptr);
     EXPECT_EQ(standin::object_children(world), (std::vector<HostObject *>{p, q}));
 }
