@@ -236,11 +236,7 @@ std::string mesh_differences(const MeshRecord &a, const MeshRecord &b)
     }
     // The export moves a mesh into its frame in floats: a corner keeps its
     // place to within a float's precision of the mesh's largest coordinate.
-    double largest = a.scale;
-    for (const HostVertex &p : a.corners) {
-        largest = std::max(
-            {largest, std::fabs(double(p.x)), std::fabs(double(p.y)), std::fabs(double(p.z))});
-    }
+    const double largest = a.scale;
     for (size_t i = 0; i < a.corners.size(); ++i) {
         const HostVertex &p = a.corners[i], &q = b.corners[i];
         if (!close_enough(p.x, q.x, largest) || !close_enough(p.y, q.y, largest) ||
