@@ -1,5 +1,7 @@
 #include "qx_format.h"
 
+#include <cstring>
+
 const char *qx_result_text(QxResult result)
 {
     switch (result) {
@@ -11,4 +13,17 @@ const char *qx_result_text(QxResult result)
     case QX_DOF_LINE_CHANGES: return "a later import would not give the DOF line back as it is";
     }
     return "unknown result";
+}
+
+const char *qx_tag_read_before_lod(const char *text)
+{
+    /* The head of the import's match order, up to "[LOD:". */
+    static const char *const TAGS[] = {QX_TAG_FILEHEADER, QX_TAG_NAMELIST, QX_TAG_MATERIALTABLE,
+                                       QX_TAG_GROUP, QX_TAG_PARTS};
+    for (const char *tag : TAGS) {
+        if (strstr(text, tag) != nullptr) {
+            return tag;
+        }
+    }
+    return nullptr;
 }

@@ -117,4 +117,10 @@ typedef enum QxResult {
 /* What a result says, whole ("the file ends before the '#' that ends a text"). */
 const char *qx_result_text(QxResult result);
 
+/* An import takes a record line by the first tag of its match order found
+ * anywhere in the line. This is the first tag that comes ahead of "[LOD:"
+ * in that order and that the text holds, or null: a path holding one turns
+ * the "[LOD:n]" lines that name its mesh files into other records. */
+const char *qx_tag_read_before_lod(const char *text);
+
 #endif

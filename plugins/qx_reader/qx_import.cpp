@@ -22,7 +22,8 @@ typedef struct QxTagEntry {
     const char *number_format;
 } QxTagEntry;
 
-/* Match order: the first tag found anywhere in a line decides its kind. */
+/* Match order: the first tag found anywhere in a line decides its kind
+ * (qx_tag_read_before_lod holds the head of this order). */
 static const QxTagEntry QX_TAG_TABLE[] = {
     {QX_KIND_FILEHEADER, QX_TAG_FILEHEADER, nullptr},
     {QX_KIND_NAMELIST, QX_TAG_NAMELIST, nullptr},

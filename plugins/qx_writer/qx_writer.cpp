@@ -787,6 +787,14 @@ int export_qx_file(const char *path, HostObject *object)
                                path);
         return 0;
     }
+    const char *tag = qx->mesh_files_written > 0 ? qx_tag_read_before_lod(qx->base_path) : nullptr;
+    if (tag != nullptr) {
+        windows_message_dialog("the path '%s' holds the tag text '%s': the file's lines that name "
+                               "its mesh files read back as that record, and a later import "
+                               "goes wrong on them",
+                               path, tag);
+        return 0;
+    }
     /* No header of our own: only an imported file has one to copy. */
     if (header_missing) {
         windows_message_dialog("the file '%s' has no [FileHeader] record; a later import will "

@@ -429,6 +429,47 @@ TEST_F(QxWriter, LineBreaksInNamesAndPathBecomeCrLf)
     EXPECT_TRUE(file_exists(temp_.path(stem + "001.lod")));
 }
 
+// An import takes a record line by the first tag it holds anywhere: a path
+// holding a tag matched ahead of "[LOD:" turns the lines naming the mesh
+// files into other records. The file is still written whole, and the user
+// told; a tag matched after "[LOD:" does no harm.
+TEST_F(QxWriter, TagTextInPathIsReported)
+{
+    struct Case {
+        const char *stem;
+        const char *tag;  // null: nothing to report
+    };
+    const Case cases[] = {
+        {"a[FileHeader]b", "[FileHeader]"},
+        {"[MaterialTable]", "[MaterialTable]"},
+#if !defined(_WIN32)  // Windows file names hold no ':'
+        {"a[Parts:1]", "[Parts:"},
+        {"[Group:[FileHeader]", "[FileHeader]"},  // the first in match order
+#endif
+        {"a[Model]b", nullptr},
+        {"a.b[FileHeader]", nullptr},  // the lines name "a001.lod": cut at the first '.' 
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stem);
+        standin::reset_scene();
+        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        add_header();
+        HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
+        make_mesh("g001.lod", group);
+        const std::string path = temp_.path(std::string(c.stem) + ".qx");
+
+        EXPECT_EQ(run_export(path, host_get_world()), c.tag ? 0 : 1);
+        std::vector<std::string> dialogs;
+        if (c.tag) {
+            dialogs.push_back("the path '" + path + "' holds the tag text '" + c.tag +
+                              "': the file's lines that name its mesh files read back as that "
+                              "record, and a later import goes wrong on them");
+        }
+        EXPECT_EQ(standin::dialogs(), dialogs);
+        EXPECT_TRUE(file_exists(path));
+    }
+}
+
 TEST_F(QxWriter, LevelNumbersFromMeshNames)
 {
     struct Case {
