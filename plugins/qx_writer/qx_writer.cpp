@@ -1,5 +1,6 @@
 #include "qx_writer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -67,6 +68,25 @@ static void write_matrix_block(FILE *file, const float *m)
             number_text_g10(number, (double)m[4 * row + column]);
             fputs(number, file);
             fputs(row < 3 ? " " : "\r\n", file);
+        }
+    }
+}
+
+/* The block as write_matrix_block writes it, and a dialog when a number of
+ * it is not finite (a URL text can give "inf"): the import's transform, and
+ * everything it places under the block, would become not-a-numbers. */
+static void write_object_matrix_block(QxExport *qx, FILE *file, HostObject *object,
+                                      const float *m)
+{
+    write_matrix_block(file, m);
+    for (int i = 0; i < 16; ++i) {
+        if (!std::isfinite(m[i])) {
+            windows_message_dialog("the [Matrix] block of '%s' holds a number that is not finite, "
+                                   "from a URL text: a later import turns everything under it "
+                                   "into not-a-numbers",
+                                   name_for_message(object));
+            qx->export_ok = 0;
+            return;
         }
     }
 }
@@ -260,13 +280,13 @@ static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, 
     const int is_written =
         data_text_is_written(qx, object, qx_data_text_kind(&qx->read_back, data, matrix, written));
     if (place == MATRIX_BEFORE_DATA) {
-        write_matrix_block(file, matrix);
+        write_object_matrix_block(qx, file, object, matrix);
     }
     if (is_written && written != nullptr) {
         write_text(file, written);
     }
     if (place == MATRIX_AFTER_DATA) {
-        write_matrix_block(file, matrix);
+        write_object_matrix_block(qx, file, object, matrix);
     }
 }
 
@@ -418,7 +438,7 @@ static void write_empty_object(QxExport *qx, FILE *file, HostObject *object)
         if (url != nullptr) {
             Matrix4 url_matrix;
             qx_read_url_matrix(url, url_matrix);
-            write_matrix_block(file, url_matrix);
+            write_object_matrix_block(qx, file, object, url_matrix);
         }
         write_text(file, host_object_get_data(object));
     } else {

@@ -40,6 +40,13 @@ class QxWriter : public test_support::HostTest {
         material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
     }
 
+    // An empty scene with the grey material, for each case of a table.
+    void new_scene()
+    {
+        standin::reset_scene();
+        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+    }
+
     // A one-triangle mesh object spanning x -1..1 and y base..base+1, so its
     // centre is (0, base + 0.5, 0).
     HostObject *make_mesh(const char *name, HostObject *parent, float base = 0.0f,
@@ -260,8 +267,7 @@ TEST_F(QxWriter, BasePathIsCutAtTheFirstDot)
                  {"tank.v2.qx", true, false},
                  {"my.models/empty.qx", false, false}};
     for (const Case &c : cases) {
-        standin::reset_scene();
-        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        new_scene();
         add_header();
         if (c.mesh) {
             make_mesh("tank001.lod", make_object(HOST_OBJECT_GROUP, "[0]tank", host_get_world()));
@@ -316,8 +322,7 @@ TEST_F(QxWriter, TransformVariantsAndFileReferenceOrder)
          reference},
     };
     for (const Case &c : cases) {
-        standin::reset_scene();
-        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        new_scene();
         HostObject *group = make_object(HOST_OBJECT_GROUP, c.object_name, host_get_world());
         object_set_userdata(group, c.data_text != nullptr ? c.data_text : data.c_str());
         if (c.url) {
@@ -451,8 +456,7 @@ TEST_F(QxWriter, TagTextInPathIsReported)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stem);
-        standin::reset_scene();
-        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        new_scene();
         add_header();
         HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         make_mesh("g001.lod", group);
@@ -732,6 +736,47 @@ TEST_F(QxWriter, MeshObjectIsUnchangedAfterTheExport)
     EXPECT_NE(mesh_file.find("\r\n250.000000\r\n"), std::string::npos);
 }
 
+// A [Matrix] block is written as its URL text gives it; one that holds a
+// number that is not finite makes an import's transform not-a-numbers, so
+// the user is told and the export returns 0.
+TEST_F(QxWriter, MatrixBlockNotFiniteIsReported)
+{
+    const std::string inf_w = "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 inf";
+    const std::string nan_x = "1 0 0 nan 0 1 0 0 0 0 1 0 0 0 0 1";
+    struct Case {
+        const char *what;
+        std::string url;
+        bool on_mesh;  // else on the group, which has no mesh child
+        bool reported;
+    };
+    const Case cases[] = {
+        {"a level mesh's URL text", inf_w, true, true},
+        {"a group's URL text", nan_x, false, true},
+        {"a finite URL text", "1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        new_scene();
+        add_header();
+        HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
+        if (c.on_mesh) {
+            make_mesh("g001.lod", group, 0.0f, c.url.c_str());
+        } else {
+            object_set_url(group, c.url.c_str());
+        }
+
+        const std::string text = export_text(host_get_world(), c.reported ? 0 : 1);
+        std::vector<std::string> dialogs;
+        if (c.reported) {
+            dialogs.push_back("the [Matrix] block of '[0]g' holds a number that is not finite, "
+                              "from a URL text: a later import turns everything under it into "
+                              "not-a-numbers");
+        }
+        EXPECT_EQ(standin::dialogs(), dialogs);
+        EXPECT_NE(text.find("[Matrix]\r\n"), std::string::npos) << text;  // written as it stands
+    }
+}
+
 // A URL matrix whose rotation part cannot be inverted would turn the mesh
 // into not-a-numbers for good; the mesh is written unturned instead, the
 // user told, and the scene left as it was.
@@ -739,8 +784,7 @@ TEST_F(QxWriter, SingularUrlMatrixLeavesTheMeshIntact)
 {
     const char *const urls[] = {"0", "1 2 3 0 2 4 6 0"};
     for (const char *url : urls) {
-        standin::reset_scene();
-        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        new_scene();
         add_header();
         HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         HostObject *mesh = make_mesh("g001.lod", group, 2.0f, url);
@@ -801,8 +845,7 @@ TEST_F(QxWriter, MeshVerticesComeBackExactly)
          {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {INFINITY, 0.5f, 0}}},
     };
     for (const Case &c : cases) {
-        standin::reset_scene();
-        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        new_scene();
         HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "g001.lod", group);
         for (const HostVertex &p : c.points) {
@@ -848,8 +891,7 @@ TEST_F(QxWriter, RefusedMeshesAreLeftBitForBit)
          "the mesh of 'g001.lod' has a vertex that is not a finite number; it is not written"},
     };
     for (const Case &c : cases) {
-        standin::reset_scene();
-        material_ = host_palette_get_new_material_index(new_material_rgb(0x808080));
+        new_scene();
         add_header();
         HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
         HostObject *mesh = make_object(HOST_OBJECT_PLAIN, "g001.lod", group);
