@@ -452,7 +452,7 @@ TEST_F(QxWriter, TagTextInPathIsReported)
         {"[Group:[FileHeader]", "[FileHeader]"},  // the first in match order
 #endif
         {"a[Model]b", nullptr},
-        {"a.b[FileHeader]", nullptr},  // the lines name "a001.lod": cut at the first '.' 
+        {"a.b[FileHeader]", nullptr},  // the lines name "a001.lod": cut at the first '.'
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.stem);
