@@ -293,8 +293,25 @@ static int finite_dof_line(const char *line, size_t length, char *copy, QxDofLin
     return 1;
 }
 
+/* Whether every number of the line read back is within the read-back
+ * tolerance of the original's. */
+static int dof_numbers_come_back(const QxDofLine *was, const QxDofLine *is)
+{
+    const int count =
+        was->kind == QX_DOF_TRANSLATE ? QX_DOF_TRANSLATE_NUMBERS : QX_DOF_ROTATE_NUMBERS;
+    for (int i = 0; i < count; ++i) {
+        const double original = was->read[i];
+        if (!qx_within_read_back_tolerance(std::fabs(is->read[i] - original),
+                                           std::fabs(original))) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 /* Whether a line of the text read back gives the original line: the same
- * text, or for a DOF line the same kind and end with finite numbers. */
+ * text, or for a DOF line the same kind and end with finite numbers close
+ * to the original's. */
 static int line_reads_back(QxDofBuffers *buffers, const char *original, size_t original_length,
                            const char *back, size_t back_length)
 {
@@ -308,7 +325,8 @@ static int line_reads_back(QxDofBuffers *buffers, const char *original, size_t o
     int was_rest, is_rest;
     return finite_dof_line(original, original_length, buffers->line, &was, &was_rest) &&
            finite_dof_line(back, back_length, buffers->check, &is, &is_rest) &&
-           was.kind == is.kind && strcmp(buffers->line + was_rest, buffers->check + is_rest) == 0;
+           was.kind == is.kind && strcmp(buffers->line + was_rest, buffers->check + is_rest) == 0 &&
+           dof_numbers_come_back(&was, &is);
 }
 
 QxResult qx_dof_text_reads_back(QxDofBuffers *buffers, const float *matrix, const char *written,

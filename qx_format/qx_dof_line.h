@@ -108,7 +108,8 @@ QxResult qx_dof_map_text(QxDofBuffers *buffers, const float *matrix, QxDofWay wa
  * matrix, comes back from a later import as original: the importer maps it
  * by matrix into back (size characters, what it takes for the text), and
  * every line must come back as it was, a DOF line but for the form of its
- * numbers, which must be finite. Returns QX_OK, QX_TEXT_TOO_LONG when the
+ * numbers, which must be finite and close to the original's
+ * (qx_within_read_back_tolerance). Returns QX_OK, QX_TEXT_TOO_LONG when the
  * text read back does not fit back, or QX_DOF_LINE_CHANGES. */
 QxResult qx_dof_text_reads_back(QxDofBuffers *buffers, const float *matrix, const char *written,
                                 const char *original, char *back, size_t size);

@@ -27,3 +27,8 @@ const char *qx_tag_read_before_lod(const char *text)
     }
     return nullptr;
 }
+
+int qx_within_read_back_tolerance(double distance, double size)
+{
+    return distance <= QX_READ_BACK_ABSOLUTE_TOLERANCE + QX_READ_BACK_RELATIVE_TOLERANCE * size;
+}

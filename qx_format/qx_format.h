@@ -104,6 +104,19 @@ enum {
     QX_EXPORT_FILE_BUFFER_SIZE = 1 << 20
 };
 
+/* How far a number that an export writes in a group's frame may come back
+ * from a later import, in the scene's units: within this absolute distance
+ * plus this share of the number's own size (for a mesh, of its largest
+ * coordinate). A frame far from the number, or one turned by a badly
+ * conditioned matrix, keeps too few of a float's digits for it, and an
+ * export that would lose more says so. */
+#define QX_READ_BACK_ABSOLUTE_TOLERANCE 1e-3
+#define QX_READ_BACK_RELATIVE_TOLERANCE 5e-5
+
+/* Whether a number of the given size that a later import gives back moved
+ * by distance is within the tolerance above; a not-a-number is not. */
+int qx_within_read_back_tolerance(double distance, double size);
+
 /* What the text routines of both sides return. */
 typedef enum QxResult {
     QX_OK,

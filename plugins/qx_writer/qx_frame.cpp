@@ -1,6 +1,7 @@
 /* The frame the QX export writes a group's meshes in, that of one of its
  * level meshes (its URL rotation, with its centre as translation), and the
  * moves of a mesh into that frame and back. */
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 
@@ -114,6 +115,54 @@ int qx_move_into_frame(QxExport *qx, HostObject *object)
     }
     object_calc_normals_force(object);
     return saved;
+}
+
+double qx_saved_vertices_size(const QxExport *qx, int saved)
+{
+    double size = 0.0;
+    for (int i = 0; i < saved; ++i) {
+        const HostVertex *vertex = &qx->saved_vertices[i];
+        size = std::fmax(size, std::fabs((double)vertex->x));
+        size = std::fmax(size, std::fabs((double)vertex->y));
+        size = std::fmax(size, std::fabs((double)vertex->z));
+    }
+    return size;
+}
+
+double qx_frame_read_back_distance(const QxExport *qx, HostObject *object, int saved)
+{
+    if (!qx->frame_turns || saved < 0) {
+        return 0.0;
+    }
+    /* A host that turns and moves the mesh in floats, rounding each product
+     * and sum, adds at most two float epsilons of the sum of the terms'
+     * magnitudes. */
+    const double rounding = 2.0 * FLT_EPSILON;
+    const float *m = qx->lod_matrix;
+    double farthest = 0.0;
+    int i = 0;
+    HostList *const vertices = plugin_read_contents(object).vertices;
+    for (HostList *node = vertices; node != nullptr && i < saved; node = node->next, ++i) {
+        const HostVertex *in_frame = (const HostVertex *)node->item;
+        const double p[3] = {in_frame->x, in_frame->y, in_frame->z};
+        const HostVertex *stood = &qx->saved_vertices[i];
+        const double original[3] = {stood->x, stood->y, stood->z};
+        for (int row = 0; row < 3; ++row) {
+            double back = m[4 * row + 3];
+            double magnitude = std::fabs(back);
+            for (int column = 0; column < 3; ++column) {
+                const double term = (double)m[4 * row + column] * p[column];
+                back += term;
+                magnitude += std::fabs(term);
+            }
+            const double distance = std::fabs(back - original[row]) + rounding * magnitude;
+            if (!std::isfinite(distance)) {
+                return HUGE_VAL; /* a float overflowed in the frame: no place at all */
+            }
+            farthest = std::fmax(farthest, distance);
+        }
+    }
+    return farthest;
 }
 
 void qx_move_back_from_frame(const QxExport *qx, HostObject *object, int saved)

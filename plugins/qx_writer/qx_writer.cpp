@@ -75,8 +75,7 @@ static void write_matrix_block(FILE *file, const float *m)
 /* The block as write_matrix_block writes it, and a dialog when a number of
  * it is not finite (a URL text can give "inf"): the import's transform, and
  * everything it places under the block, would become not-a-numbers. */
-static void write_object_matrix_block(QxExport *qx, FILE *file, HostObject *object,
-                                      const float *m)
+static void write_object_matrix_block(QxExport *qx, FILE *file, HostObject *object, const float *m)
 {
     write_matrix_block(file, m);
     for (int i = 0; i < 16; ++i) {
@@ -252,7 +251,8 @@ static int data_text_is_written(QxExport *qx, HostObject *object, QxDataText kin
         qx->export_ok = 0;
         return 0;
     case QX_DATA_DOF_LINE_CHANGES:
-        change = "a DOF line in it does not come back as it stands (its numbers must stay finite)";
+        change = "a DOF line in it does not come back as it stands (its numbers must stay "
+                 "finite, and the group's frame must keep their digits)";
         break;
     case QX_DATA_CARRIAGE_RETURN: change = "an import drops its carriage returns"; break;
     case QX_DATA_UNBALANCED: change = "an import balances its parentheses"; break;
@@ -267,6 +267,17 @@ static int data_text_is_written(QxExport *qx, HostObject *object, QxDataText kin
 /* Where a group's [Matrix] block stands beside its data text. */
 typedef enum MatrixPlace { MATRIX_AFTER_DATA, MATRIX_BEFORE_DATA, NO_MATRIX } MatrixPlace;
 
+/* The inverse of the map by which an import takes a DOF line out of the
+ * frame of matrix: that map reads its first three rows alone, so the bottom
+ * row, which a URL text may fill, plays no part. */
+static void invert_import_map(const float *matrix, float *inverse)
+{
+    matrix_copy(inverse, matrix);
+    inverse[12] = inverse[13] = inverse[14] = 0.0f;
+    inverse[15] = 1.0f;
+    matrix_invert(inverse, inverse);
+}
+
 /* The object's data text with its DOF lines mapped into the frame of matrix,
  * and the [Matrix] block of matrix where asked for. A data text that a
  * later import would not read is left out. */
@@ -275,7 +286,7 @@ static void write_data_and_matrix(QxExport *qx, FILE *file, HostObject *object, 
 {
     const char *data = host_object_get_data(object);
     Matrix4 group_inverse;
-    matrix_invert(matrix, group_inverse);
+    invert_import_map(matrix, group_inverse);
     const char *written = data != nullptr ? map_data_text(qx, data, group_inverse) : nullptr;
     const int is_written =
         data_text_is_written(qx, object, qx_data_text_kind(&qx->read_back, data, matrix, written));
@@ -540,7 +551,18 @@ static int write_mesh_in_frame(QxExport *qx, FILE *file, HostObject *object, int
 
     const int saved = qx_move_into_frame(qx, object);
     const int written = lod_write_moved_file(qx->lod_path, object, QX_LOD_VERTEX_MESSAGE) == LOD_OK;
+    const double moved = qx_frame_read_back_distance(qx, object, saved);
     qx_move_back_from_frame(qx, object, saved);
+
+    if (written && !qx_within_read_back_tolerance(moved, qx_saved_vertices_size(qx, saved))) {
+        windows_message_dialog(
+            "a later import moves a vertex of the mesh of '%s' by up to %g: "
+            "the frame of '%s', which every level of its model is written "
+            "in, keeps too few of its digits",
+            name_for_message(object), moved,
+            name_for_message(qx->frame_mesh != nullptr ? qx->frame_mesh : object));
+        qx->export_ok = 0;
+    }
 
     if (!written) {
         qx->export_ok = 0;

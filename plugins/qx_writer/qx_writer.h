@@ -96,6 +96,13 @@ void qx_take_identity_frame(QxExport *qx);
  * rotation where the frame turns), its vertices kept first in the saved
  * vertices; returns how many were kept, -1 when they do not fit. */
 int qx_move_into_frame(QxExport *qx, HostObject *object);
+/* For a mesh moved into a frame that turns, with saved vertices kept: the
+ * farthest that a later import, which places the mesh by the frame's
+ * matrix, would take one of its vertices from where it stood, with the
+ * rounding that import adds at that size; 0 when nothing can be said. */
+double qx_frame_read_back_distance(const QxExport *qx, HostObject *object, int saved);
+/* The largest magnitude of any coordinate of the saved vertices. */
+double qx_saved_vertices_size(const QxExport *qx, int saved);
 /* Moves the mesh back and puts back the vertices kept. */
 void qx_move_back_from_frame(const QxExport *qx, HostObject *object, int saved);
 

@@ -609,8 +609,10 @@ TEST_F(QxWriter, RewritesDofLinesIntoTheGroupFrame)
         EXPECT_EQ(between(text, "[Group:0]\r\n", "[Matrix]\r\n"), crlf(c.expected)) << c.name;
         std::vector<std::string> dialogs;
         if (c.outcome == LINE_CHANGES) {
-            dialogs.push_back("the data string of '[0]g' does not read back whole: a DOF line in "
-                              "it does not come back as it stands (its numbers must stay finite)");
+            dialogs.push_back(
+                "the data string of '[0]g' does not read back whole: a DOF line in "
+                "it does not come back as it stands (its numbers must stay finite, and "
+                "the group's frame must keep their digits)");
         }
         if (c.outcome == CARRIAGE_RETURN) {
             dialogs.push_back("the data string of '[0]g' does not read back whole: an import drops "
@@ -956,6 +958,42 @@ TEST_F(QxWriter, LevelsWithDifferentCentresAreWrittenInTheFrameOfTheMatrixBlock)
         << first_file;
     EXPECT_NE(read_file(base() + "002.lod").find("\r\n-0.5000000000 -0.5000000000 0.0000000000 "),
               std::string::npos);
+}
+
+// A level far from the one whose frame the model's levels share keeps too
+// few digits in it: the file is written, the user told, the result 0. Levels
+// a few hundred units apart keep theirs.
+TEST_F(QxWriter, LevelThatItsModelsFrameKeepsTooFewDigitsOfIsReported)
+{
+    struct Case {
+        float far_base;
+        bool reported;
+    };
+    for (const Case c : {Case{7.5e9f, true}, Case{500.0f, false}}) {
+        new_scene();
+        add_header();
+        HostObject *group = make_object(HOST_OBJECT_GROUP, "[0]g", host_get_world());
+        make_mesh("g001.lod", group);
+        make_mesh("g002.lod", group, c.far_base);
+
+        export_text(host_get_world(), c.reported ? 0 : 1);
+        const std::vector<std::string> dialogs = standin::dialogs();
+        EXPECT_TRUE(file_exists(base() + "001.lod")) << c.far_base;
+        if (!c.reported) {
+            EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+            continue;
+        }
+        ASSERT_EQ(dialogs.size(), 1u) << c.far_base;
+        EXPECT_EQ(dialogs[0].rfind("a later import moves a vertex of the mesh of 'g001.lod' by up "
+                                   "to ",
+                                   0),
+                  0u)
+            << dialogs[0];
+        EXPECT_NE(dialogs[0].find(": the frame of 'g002.lod', which every level of its model is "
+                                  "written in, keeps too few of its digits"),
+                  std::string::npos)
+            << dialogs[0];
+    }
 }
 
 // Only an imported scene has a header to copy; a file without one is still

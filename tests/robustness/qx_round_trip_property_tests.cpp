@@ -771,20 +771,48 @@ class QxRoundTrip : public test_support::HostTest {
         test_support::ensure_plugin_loaded("qx_writer");
     }
 
-    // Exports the world to dir/s.qx, expecting success and an unchanged
-    // scene; returns the file.
+    // Whether every dialog says that a frame keeps too few digits of a level
+    // or a DOF line: what a random turn whose inverse divides by a small
+    // pivot costs.
+    static bool only_precision_reports(const std::vector<std::string> &dialogs)
+    {
+        for (const std::string &dialog : dialogs) {
+            if (dialog.find("keeps too few of its digits") == std::string::npos &&
+                dialog.find("the group's frame must keep their digits") == std::string::npos) {
+                return false;
+            }
+        }
+        return !dialogs.empty();
+    }
+
+    // Exports the world to dir/s.qx, expecting an unchanged scene and
+    // success, or a report of lost precision alone (counted, and the case
+    // goes no further); returns the file.
     std::string export_world(const std::string &dir, const CaseRecord &record)
     {
         fs::remove_all(dir);
         fs::create_directories(dir);
         const std::string path = dir + "/s.qx";
         const VertexSnapshot before = snapshot_vertices(host_get_world());
-        EXPECT_EQ(export_file("QX", path, host_get_world()), 1) << record.where();
-        EXPECT_TRUE(standin::dialogs().empty())
-            << standin::dialogs().front() << "; " << record.where();
+        const int written = export_file("QX", path, host_get_world());
         EXPECT_EQ(vertex_changes(before, snapshot_vertices(host_get_world())), "")
             << record.where();
+        if (written == 0 && only_precision_reports(standin::dialogs())) {
+            ++precision_reports_;
+            return test_support::read_file(path);
+        }
+        EXPECT_EQ(written, 1) << record.where();
+        EXPECT_TRUE(standin::dialogs().empty())
+            << standin::dialogs().front() << "; " << record.where();
         return test_support::read_file(path);
+    }
+
+    // Random turns rarely need a small pivot; a check that reported lost
+    // precision in many cases would be wrong about it.
+    void expect_few_precision_reports(int cases)
+    {
+        std::printf("%d cases: %d with lost precision reported\n", cases, precision_reports_);
+        EXPECT_LE(precision_reports_, cases / 20 + 1);
     }
 
     // A fresh scene holding what the importer makes of path.
@@ -803,8 +831,12 @@ class QxRoundTrip : public test_support::HostTest {
                           CaseRecord &record)
     {
         const SceneRecord scene = record_scene(host_get_world());
+        const int reports = precision_reports_;
         const std::string first = export_world(temp_.path("first"), record);
         record.add_file("first.qx", first);
+        if (precision_reports_ != reports) {
+            return;
+        }
         ASSERT_NO_FATAL_FAILURE(import_afresh(temp_.path("first/s.qx"), record));
         EXPECT_EQ(scene_differences(scene, record_scene(host_get_world())), "") << record.where();
         LevelCorners again;
@@ -813,6 +845,9 @@ class QxRoundTrip : public test_support::HostTest {
 
         const std::string second = export_world(temp_.path("second"), record);
         record.add_file("second.qx", second);
+        if (precision_reports_ != reports) {
+            return;
+        }
         EXPECT_EQ(dof_differences(dof_lines(first), dof_lines(second)), "") << record.where();
         for (const std::string &name : names) {
             EXPECT_NE(second.find("  " + name + ")\r\n"), std::string::npos)
@@ -821,6 +856,7 @@ class QxRoundTrip : public test_support::HostTest {
     }
 
     test_support::TempDir temp_;
+    int precision_reports_ = 0;
 };
 
 TEST_F(QxRoundTrip, RandomQxFilesKeepEveryLevelInPlaceAndEveryDofLine)
@@ -848,6 +884,7 @@ TEST_F(QxRoundTrip, RandomQxFilesKeepEveryLevelInPlaceAndEveryDofLine)
         ASSERT_EQ(levels.size(), builder.mesh_files().size()) << record.where();
         check_round_trip(levels, builder.dof_names(), record);
     }
+    expect_few_precision_reports(cases);
 }
 
 TEST_F(QxRoundTrip, RandomHostScenesComeBackWhereTheyStood)
@@ -867,6 +904,7 @@ TEST_F(QxRoundTrip, RandomHostScenesComeBackWhereTheyStood)
         collect_levels(host_get_world(), levels);
         check_round_trip(levels, builder.dof_names(), record);
     }
+    expect_few_precision_reports(cases);
 }
 
 // Exports the world, checks what every export must keep whatever it reports,
@@ -1030,6 +1068,15 @@ TEST_F(EveryKindRoundTrip, EachCaseFoundBeforeReadsBackOrIsReported)
             t.model(host_get_world(), "[0]a", data);
         };
     };
+    // A header and one model with a DOF line, in the frame of its URL text.
+    const auto door_in_frame = [](const char *url) {
+        return [url](const TableScene &t) {
+            t.header(host_get_world());
+            HostObject *door = t.model(host_get_world(), "[0]door L/R",
+                                       "[Comment]\n(dofRotate 0,0,0,0,1,0,-1,1 door)\n#\n");
+            object_set_url(door, url);
+        };
+    };
     struct Case {
         const char *name;
         std::function<void(const TableScene &)> build;
@@ -1179,6 +1226,18 @@ TEST_F(EveryKindRoundTrip, EachCaseFoundBeforeReadsBackOrIsReported)
                  static_cast<unsigned short>(index);
          },
          0, "texture index 1000 is outside"},
+        {"a DOF line under a URL matrix whose bottom row is filled reads back",
+         door_in_frame("1 0 0 0 0 1 0 0.5 0 0 1 0 1 1 0 2"), 1, nullptr},
+        {"a DOF line that a sheared frame keeps too few digits of is reported",
+         door_in_frame("7 30 37 1500 0 1 0 1500 0 0 1 1500 0 0 0 1"), 0,
+         "the group's frame must keep their digits"},
+        {"a small level in the frame of a far one is reported",
+         [](const TableScene &t) {
+             t.header(host_get_world());
+             HostObject *tank = t.modelled("[0]tank", "tank001.lod", 0);
+             t.triangle(tank, "tank002.lod", 7.5e9f);
+         },
+         0, "keeps too few of its digits"},
         {"a '.' in a folder name: where the mesh files go",
          [](const TableScene &t) {
              t.header(host_get_world());
