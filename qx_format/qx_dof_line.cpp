@@ -272,6 +272,11 @@ static size_t line_length(const char *text)
     return strcspn(text, "\n");
 }
 
+static int number_count(QxDofKind kind)
+{
+    return kind == QX_DOF_TRANSLATE ? QX_DOF_TRANSLATE_NUMBERS : QX_DOF_ROTATE_NUMBERS;
+}
+
 /* Whether the DOF line at line (length characters) has only finite numbers;
  * its numbers are read into dof from a copy in copy. */
 static int finite_dof_line(const char *line, size_t length, char *copy, QxDofLine *dof,
@@ -283,8 +288,7 @@ static int finite_dof_line(const char *line, size_t length, char *copy, QxDofLin
     if (*rest_at < 0) {
         return 0;
     }
-    const int count =
-        dof->kind == QX_DOF_TRANSLATE ? QX_DOF_TRANSLATE_NUMBERS : QX_DOF_ROTATE_NUMBERS;
+    const int count = number_count(dof->kind);
     for (int i = 0; i < count; ++i) {
         if (!std::isfinite(dof->read[i])) {
             return 0;
@@ -297,8 +301,7 @@ static int finite_dof_line(const char *line, size_t length, char *copy, QxDofLin
  * tolerance of the original's. */
 static int dof_numbers_come_back(const QxDofLine *was, const QxDofLine *is)
 {
-    const int count =
-        was->kind == QX_DOF_TRANSLATE ? QX_DOF_TRANSLATE_NUMBERS : QX_DOF_ROTATE_NUMBERS;
+    const int count = number_count(was->kind);
     for (int i = 0; i < count; ++i) {
         const double original = was->read[i];
         if (!qx_within_read_back_tolerance(std::fabs(is->read[i] - original),
