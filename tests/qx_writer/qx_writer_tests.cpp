@@ -876,20 +876,29 @@ TEST_F(QxWriter, RefusedMeshesAreLeftBitForBit)
         const char *label;
         int vertex_count;
         HostVertex odd_vertex;  // the last vertex
+        float first_u;          // the surface's first corner's
         std::string dialog;
     };
     const Case cases[] = {
         {"over the writer's vertex limit",
          LOD_MAX_SOURCE_VERTICES + 1,
          {1000.1f, -2000.3f, 0.7f},
+         0,
          "can't export 'g001.lod' as a LOD file: it has more vertices than 24000"},
         {"an infinite vertex",
          4,
          {INFINITY, 0.5f, 0},
+         0,
          "the mesh of 'g001.lod' has a vertex that is not a finite number; it is not written"},
         {"a not-a-number vertex",
          4,
          {0.25f, NAN, 1},
+         0,
+         "the mesh of 'g001.lod' has a vertex that is not a finite number; it is not written"},
+        {"a not-a-number texture coordinate",
+         4,
+         {0.25f, 0.5f, 1},
+         NAN,
          "the mesh of 'g001.lod' has a vertex that is not a finite number; it is not written"},
     };
     for (const Case &c : cases) {
@@ -902,7 +911,7 @@ TEST_F(QxWriter, RefusedMeshesAreLeftBitForBit)
                        float(i % 7) * 0.3f);
         }
         add_vertex(mesh, c.odd_vertex.x, c.odd_vertex.y, c.odd_vertex.z);
-        HostSurface *surface = add_surface(mesh, {0, 1, 2}, {}, {}, material_);
+        HostSurface *surface = add_surface(mesh, {0, 1, 2}, {c.first_u, 1, 0}, {}, material_);
         object_calc_normals(mesh);
         object_set_url(mesh, turned);
         const float normal[3] = {surface->normal_x, surface->normal_y, surface->normal_z};
