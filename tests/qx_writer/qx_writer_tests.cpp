@@ -876,7 +876,7 @@ TEST_F(QxWriter, RefusedMeshesAreLeftBitForBit)
         const char *label;
         int vertex_count;
         HostVertex odd_vertex;  // the last vertex
-        float first_u;          // the surface's first corner's
+        float first_u;          // u of the surface's first corner
         std::string dialog;
     };
     const Case cases[] = {
